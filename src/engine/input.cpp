@@ -1,0 +1,143 @@
+// Input: turns the events fed between frames into one frame's pointer, touch and key state.
+#include "engine/input.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace bm {
+
+const Touch& Input::GetTouch(int index) const {
+  assert(index >= 0 && index < touchCount() && "GetTouch: index must be below touchCount()");
+  static const Touch none{};
+  if (index < 0 || index >= touchCount()) return none;
+  return touches_[static_cast<size_t>(index)];
+}
+
+void Input::FeedMouseMove(Vec2 position) { pendingMousePosition_ = position; }
+
+void Input::FeedMouseMotion(Vec2 rawDelta) {
+  pendingMotion_ += rawDelta;
+  motionFed_ = true;
+}
+
+void Input::FeedMouseButton(int button, bool pressed) {
+  if (Valid(button)) buttonEvents_.push_back({button, pressed});
+}
+
+void Input::FeedScroll(float amount) { pendingScroll_ += amount; }
+
+void Input::FeedTouch(int fingerId, TouchPhase phase, Vec2 position) {
+  if (phase == TouchPhase::Stationary) return;
+  touchEvents_.push_back({fingerId, phase, position});
+}
+
+void Input::FeedBack() { pendingBack_ = true; }
+
+void Input::ReleaseAll() {
+  for (int b = 0; b < kMouseButtons; ++b)
+    if (held_[b]) buttonEvents_.push_back({b, false});
+  for (const Touch& t : touches_)
+    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
+      touchEvents_.push_back({t.fingerId, TouchPhase::Canceled, t.position});
+}
+
+void Input::BeginFrame() {
+  Vec2 previousMouse = mousePosition_;
+  mousePosition_ = pendingMousePosition_;
+  scroll_ = pendingScroll_;
+  pendingScroll_ = 0;
+  back_ = pendingBack_;
+  pendingBack_ = false;
+  for (int b = 0; b < kMouseButtons; ++b) down_[b] = up_[b] = false;
+
+  // Buttons: a press and a release within one frame are seen over two frames.
+  std::vector<ButtonEvent> carry;
+  for (const ButtonEvent& e : buttonEvents_) {
+    int b = e.button;
+    if (down_[b] || up_[b]) {
+      carry.push_back(e);
+      continue;
+    }
+    if (e.pressed && !held_[b]) {
+      held_[b] = down_[b] = true;
+    } else if (!e.pressed && held_[b]) {
+      held_[b] = false;
+      up_[b] = true;
+    }
+  }
+  buttonEvents_ = std::move(carry);
+
+  // Touches: drop the ones that ended last frame, the rest start as stationary.
+  touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }),
+                 touches_.end());
+  for (Touch& t : touches_) {
+    t.phase = TouchPhase::Stationary;
+    t.deltaPosition = {};
+  }
+  std::vector<TouchEvent> carryTouches;
+  for (const TouchEvent& e : touchEvents_) {
+    auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.fingerId; });
+    bool blocked = std::any_of(carryTouches.begin(), carryTouches.end(),
+                               [&](const TouchEvent& c) { return c.fingerId == e.fingerId; });
+    if (blocked) {
+      carryTouches.push_back(e);  // keep this finger's events in order
+      continue;
+    }
+    if (e.phase == TouchPhase::Began) {
+      if (it == touches_.end()) {
+        touches_.push_back(Touch{e.fingerId, e.position, {}, TouchPhase::Began});
+      } else if (it->phase == TouchPhase::Ended || it->phase == TouchPhase::Canceled) {
+        carryTouches.push_back(e);
+      } else {
+        it->deltaPosition += e.position - it->position;
+        it->position = e.position;
+      }
+      continue;
+    }
+    if (it == touches_.end()) continue;  // an unknown finger moved or lifted: ignore
+    if (it->phase == TouchPhase::Began && (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Canceled)) {
+      carryTouches.push_back(e);  // a tap shorter than a frame still shows its Began frame
+      continue;
+    }
+    it->deltaPosition += e.position - it->position;
+    it->position = e.position;
+    if (e.phase == TouchPhase::Moved) {
+      if (it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
+    } else {
+      it->phase = e.phase;
+    }
+  }
+  touchEvents_ = std::move(carryTouches);
+
+  // The first finger drives the primary pointer, as on phones.
+  if (simulateMouseWithTouches) {
+    if (mouseFinger_ < 0) {
+      for (const Touch& t : touches_)
+        if (t.phase == TouchPhase::Began && !held_[0]) {
+          mouseFinger_ = t.fingerId;
+          held_[0] = down_[0] = true;
+          break;
+        }
+    }
+    if (mouseFinger_ >= 0) {
+      auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == mouseFinger_; });
+      if (it == touches_.end()) {
+        mouseFinger_ = -1;
+      } else {
+        mousePosition_ = pendingMousePosition_ = it->position;
+        if (it->phase == TouchPhase::Ended || it->phase == TouchPhase::Canceled) {
+          held_[0] = false;
+          up_[0] = true;
+          mouseFinger_ = -1;
+        }
+      }
+    }
+  }
+
+  mouseDelta_ = motionFed_ ? pendingMotion_ : mousePosition_ - previousMouse;
+  pendingMotion_ = {};
+  motionFed_ = false;
+}
+
+}  // namespace bm

@@ -1,0 +1,83 @@
+// Input: mouse, touches with their phases, the primary pointer and the Back key, frame by frame.
+//
+// Screen coordinates are pixels with the origin at the bottom-left corner, y up.
+// Backends and the headless driver feed events between frames; the engine turns them into
+// this frame's state at the start of each frame.
+#pragma once
+
+#include <vector>
+
+#include "engine/math.h"
+
+namespace bm {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position;
+  Vec2 deltaPosition;
+  TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+ public:
+  static constexpr int kMouseButtons = 3;  // 0 left (primary), 1 right, 2 middle
+
+  // --- Read by the game during a frame ---
+  Vec2 mousePosition() const { return mousePosition_; }
+  Vec2 mouseDelta() const { return mouseDelta_; }
+  float mouseScrollDelta() const { return scroll_; }
+  bool GetMouseButtonDown(int b) const { return Valid(b) && down_[b]; }
+  bool GetMouseButton(int b) const { return Valid(b) && held_[b]; }
+  bool GetMouseButtonUp(int b) const { return Valid(b) && up_[b]; }
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  const Touch& GetTouch(int index) const;  // index in [0, touchCount())
+  const std::vector<Touch>& touches() const { return touches_; }
+  bool GetBackDown() const { return back_; }
+
+  // The primary pointer: the left mouse button, or the first finger (which drives the mouse too).
+  bool PointerDown() const { return GetMouseButtonDown(0); }
+  bool PointerHeld() const { return GetMouseButton(0); }
+  bool PointerUp() const { return GetMouseButtonUp(0); }
+  Vec2 pointerPosition() const { return mousePosition_; }
+
+  // When on (the default, as on phones), the first finger also drives mouse button 0.
+  bool simulateMouseWithTouches = true;
+
+  // --- Fed between frames ---
+  void FeedMouseMove(Vec2 position);
+  void FeedMouseMotion(Vec2 rawDelta);  // relative motion when the platform reports it separately
+  void FeedMouseButton(int button, bool pressed);
+  void FeedScroll(float amount);
+  void FeedTouch(int fingerId, TouchPhase phase, Vec2 position);  // Began, Moved, Ended or Canceled
+  void FeedBack();
+  void ReleaseAll();  // focus lost: every button and finger goes up
+
+  // Called by the engine at the start of each frame.
+  void BeginFrame();
+
+ private:
+  static bool Valid(int b) { return b >= 0 && b < kMouseButtons; }
+  struct TouchEvent {
+    int fingerId;
+    TouchPhase phase;
+    Vec2 position;
+  };
+  struct ButtonEvent {
+    int button;
+    bool pressed;
+  };
+
+  Vec2 mousePosition_, pendingMousePosition_, mouseDelta_, pendingMotion_;
+  bool motionFed_ = false;
+  float scroll_ = 0, pendingScroll_ = 0;
+  bool down_[kMouseButtons] = {}, held_[kMouseButtons] = {}, up_[kMouseButtons] = {};
+  std::vector<ButtonEvent> buttonEvents_;
+  std::vector<TouchEvent> touchEvents_;
+  std::vector<Touch> touches_;
+  int mouseFinger_ = -1;  // finger driving the mouse, -1 none
+  bool back_ = false, pendingBack_ = false;
+};
+
+}  // namespace bm

@@ -1,0 +1,90 @@
+// 2D physics over Box2D: circle and box shapes on layers, overlap queries and trigger contacts.
+//
+// Every object with a Collider2D has one body in the world while it is active in the
+// hierarchy; a hidden object keeps no body. The body is Dynamic when the object carries a
+// Rigidbody2D of that type, otherwise Static. Bodies follow their object's world pose
+// before each step (objects are moved by their transform), and dynamic bodies with a
+// velocity move their object after it. Trigger contacts are reported to the components of
+// both objects: begin on the step the shapes start to overlap, continue on every later
+// step while they do, end on the step they part (or when one of them is hidden or destroyed).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/layers.h"
+#include "engine/math.h"
+
+namespace bm {
+
+class Physics2D;
+class SceneObject;
+
+enum class BodyType { Static, Kinematic, Dynamic };
+
+class Collider2D : public Component {
+ public:
+  enum class Shape { Circle, Box };
+  Shape shape = Shape::Circle;
+  float radius = 0.5f;  // circle radius before the object's scale
+  Vec2 size{1, 1};      // box size before the object's scale
+  Vec2 offset;          // centre relative to the object, before its scale
+  bool isTrigger = false;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // Re-reads the shape fields (after changing radius, size, offset or isTrigger at run time).
+  void Refresh();
+  bool OverlapPoint(Vec2 worldPoint) const;
+
+ private:
+  friend class Physics2D;
+  void* fixture_ = nullptr;  // b2Fixture* while in the world
+};
+
+class Rigidbody2D : public Component {
+ public:
+  BodyType bodyType = BodyType::Dynamic;
+  float linearDamping = 0;
+  float gravityScale = 0;  // the world has no gravity; kept for completeness
+
+  Vec2 velocity() const;
+  void SetVelocity(Vec2 v);
+
+ private:
+  friend class Physics2D;
+  Vec2 velocity_;
+};
+
+class Physics2D {
+ public:
+  Physics2D();
+  ~Physics2D();
+  Physics2D(const Physics2D&) = delete;
+  Physics2D& operator=(const Physics2D&) = delete;
+
+  // Every collider within radius of center on the mask, in creation order of the colliders.
+  std::vector<Collider2D*> OverlapCircleAll(Vec2 center, float radius, LayerMask mask) const;
+  // The first such collider, or nullptr.
+  Collider2D* OverlapCircle(Vec2 center, float radius, LayerMask mask) const;
+
+  // Whether shapes on the two layers meet at all (both ways); all pairs meet by default.
+  void SetLayerCollision(int layerA, int layerB, bool collide);
+  bool GetLayerCollision(int layerA, int layerB) const;
+
+  size_t BodyCount() const;
+
+  // Engine hooks.
+  void Step(float dt);          // sync bodies, advance, move dynamic objects, report contacts
+  void OnLayerChanged(SceneObject& object);
+  void Add(Collider2D& collider);
+  void Remove(Collider2D& collider);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bm

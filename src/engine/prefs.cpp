@@ -1,0 +1,335 @@
+// Preference store implementation: JSON load with corrupt-file quarantine, atomic write-through saves.
+#include "engine/prefs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <system_error>
+
+#include "engine/log.h"
+
+namespace bm {
+namespace {
+
+constexpr int kFormatVersion = 1;
+int failpoint = -1;
+
+std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+// Reads the whole file; nullopt with a reason when it cannot be read.
+std::optional<std::string> ReadAll(const std::string& path, std::string& reason) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = "cannot open: " + ErrnoText(errno);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = "cannot read: " + ErrnoText(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Parses the file content into `out`; false with a reason on anything but a well-formed store.
+bool Parse(const std::string& bytes, std::map<std::string, Prefs::Value, std::less<>>& out, std::string& reason) {
+  if (bytes.empty()) {
+    reason = "empty file";
+    return false;
+  }
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(bytes);
+  } catch (const nlohmann::json::exception& e) {
+    reason = std::string("not valid JSON: ") + e.what();
+    return false;
+  }
+  if (!doc.is_object()) {
+    reason = "top level is not an object";
+    return false;
+  }
+  auto version = doc.find("version");
+  if (version == doc.end() || !version->is_number_integer() || version->get<int64_t>() != kFormatVersion) {
+    reason = "missing or unsupported \"version\"";
+    return false;
+  }
+  auto entries = doc.find("values");
+  if (entries == doc.end() || !entries->is_object()) {
+    reason = "missing \"values\" object";
+    return false;
+  }
+  for (auto it = entries->begin(); it != entries->end(); ++it) {
+    const nlohmann::json& entry = it.value();
+    const std::string where = "entry \"" + it.key() + "\"";
+    if (!entry.is_object() || entry.size() != 1) {
+      reason = where + " is not an object with one \"int\" or \"float\" member";
+      return false;
+    }
+    if (auto i = entry.find("int"); i != entry.end()) {
+      bool inRange = false;
+      int64_t v = 0;
+      if (i->is_number_unsigned()) {
+        inRange = i->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
+        v = inRange ? static_cast<int64_t>(i->get<uint64_t>()) : 0;
+      } else if (i->is_number_integer()) {
+        v = i->get<int64_t>();
+        inRange = v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+      } else {
+        reason = where + " \"int\" is not an integer";
+        return false;
+      }
+      if (!inRange) {
+        reason = where + " \"int\" is out of range";
+        return false;
+      }
+      out[it.key()] = static_cast<int>(v);
+    } else if (auto f = entry.find("float"); f != entry.end()) {
+      if (!f->is_number()) {
+        reason = where + " \"float\" is not a number";
+        return false;
+      }
+      // The shortest text of FLT_MAX reads back a little above it, so round into range up to half an ulp.
+      const double d = f->get<double>();
+      const double floatMax = std::numeric_limits<float>::max();
+      if (!std::isfinite(d) || std::fabs(d) >= floatMax + std::ldexp(1.0, 103)) {
+        reason = where + " \"float\" is not a finite float";
+        return false;
+      }
+      out[it.key()] = static_cast<float>(std::clamp(d, -floatMax, floatMax));
+    } else {
+      reason = where + " has neither \"int\" nor \"float\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The double that prints as the float's shortest decimal form ("0.02", not "0.019999999552965164")
+// and still converts back to exactly the same float.
+double FloatForJson(float value) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text - 1, value);
+  *result.ptr = '\0';
+  double d = std::strtod(text, nullptr);
+  return static_cast<float>(d) == value && std::signbit(d) == std::signbit(value) ? d : static_cast<double>(value);
+}
+
+std::string Serialize(const std::map<std::string, Prefs::Value, std::less<>>& values) {
+  nlohmann::ordered_json entries = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : values) {
+    if (const int* i = std::get_if<int>(&value))
+      entries[key] = {{"int", *i}};
+    else
+      entries[key] = {{"float", FloatForJson(std::get<float>(value))}};
+  }
+  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+  doc["version"] = kFormatVersion;
+  doc["values"] = std::move(entries);
+  return doc.dump(2) + "\n";
+}
+
+bool WriteAllBytes(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+enum class WriteResult { Ok, Failed, Interrupted };
+
+// Writes content to path via path.tmp + fsync + rename, so a reader sees the old file or the new one.
+// On a real failure the temp file is removed; an armed failpoint returns at once like a killed process.
+WriteResult WriteAtomically(const std::string& path, const std::string& content, std::string& error) {
+  const int stopAt = failpoint;
+  failpoint = -1;
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      error = "cannot create folder " + folder.string() + ": " + ec.message();
+      return WriteResult::Failed;
+    }
+  }
+  const std::string temp = path + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot create " + temp + ": " + ErrnoText(errno);
+    return WriteResult::Failed;
+  }
+  auto fail = [&](const std::string& what) {
+    error = what + " " + temp + ": " + ErrnoText(errno);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return WriteResult::Failed;
+  };
+  auto stop = [&] {
+    ::close(fd);
+    return WriteResult::Interrupted;
+  };
+  if (stopAt == 0) return stop();
+  const size_t half = content.size() / 2;
+  if (!WriteAllBytes(fd, content.data(), half)) return fail("cannot write");
+  if (stopAt == 1) return stop();
+  if (!WriteAllBytes(fd, content.data() + half, content.size() - half)) return fail("cannot write");
+  if (stopAt == 2) return stop();
+  if (::fsync(fd) != 0) return fail("cannot flush");
+  if (stopAt == 3) return stop();
+  if (::close(fd) != 0) {
+    error = "cannot close " + temp + ": " + ErrnoText(errno);
+    ::unlink(temp.c_str());
+    return WriteResult::Failed;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    error = "cannot replace " + path + ": " + ErrnoText(errno);
+    ::unlink(temp.c_str());
+    return WriteResult::Failed;
+  }
+  if (stopAt == 4) return WriteResult::Interrupted;
+  // Makes the rename itself durable; best effort, the data is already in place.
+  const std::string folderName = folder.empty() ? "." : folder.string();
+  int dirFd = ::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return WriteResult::Ok;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+Prefs::Prefs() = default;
+
+Prefs::Prefs(std::string filePath) : filePath(std::move(filePath)) { Load(); }
+
+std::string Prefs::DefaultPath() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome && dataHome[0] == '/') return (std::filesystem::path(dataHome) / "brakmoor" / "prefs.json").string();
+  const char* home = std::getenv("HOME");
+  if (home && home[0] != '\0')
+    return (std::filesystem::path(home) / ".local" / "share" / "brakmoor" / "prefs.json").string();
+  return "brakmoor-prefs.json";
+}
+
+void Prefs::Load() {
+  if (filePath.empty()) return;
+  // A temp file left by an interrupted write never holds the live data.
+  ::unlink((filePath + ".tmp").c_str());
+
+  std::string reason;
+  struct stat st;
+  if (::stat(filePath.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;  // no file yet: start empty
+    Log::Warning("prefs: cannot read " + filePath + " (" + ErrnoText(errno) + "); started from defaults");
+    return;
+  }
+
+  std::map<std::string, Value, std::less<>> loaded;
+  if (!S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+  } else if (std::optional<std::string> bytes = ReadAll(filePath, reason)) {
+    if (Parse(*bytes, loaded, reason)) {
+      values = std::move(loaded);
+      return;
+    }
+  }
+
+  // Keep the bad file for inspection under the first free backup name and start from defaults.
+  std::string backup = filePath + ".corrupt";
+  for (int n = 1; PathExists(backup); ++n) backup = filePath + ".corrupt-" + std::to_string(n);
+  if (std::rename(filePath.c_str(), backup.c_str()) == 0) {
+    Log::Warning("prefs: " + filePath + " is corrupt (" + reason + "); kept it as " + backup +
+                 " and started from defaults");
+  } else {
+    Log::Warning("prefs: " + filePath + " is corrupt (" + reason + "); could not keep it as " + backup + " (" +
+                 ErrnoText(errno) + ") and started from defaults");
+  }
+}
+
+int Prefs::GetInt(std::string_view key, int defaultValue) const {
+  auto it = values.find(key);
+  if (it == values.end()) return defaultValue;
+  const int* v = std::get_if<int>(&it->second);
+  return v ? *v : defaultValue;
+}
+
+float Prefs::GetFloat(std::string_view key, float defaultValue) const {
+  auto it = values.find(key);
+  if (it == values.end()) return defaultValue;
+  const float* v = std::get_if<float>(&it->second);
+  return v ? *v : defaultValue;
+}
+
+bool Prefs::HasKey(std::string_view key) const { return values.find(key) != values.end(); }
+
+void Prefs::SetInt(std::string_view key, int value) {
+  values.insert_or_assign(std::string(key), Value(value));
+  Save();
+}
+
+void Prefs::SetFloat(std::string_view key, float value) {
+  if (!std::isfinite(value)) {
+    Log::Warning("prefs: refused non-finite float for key \"" + std::string(key) + "\"");
+    return;
+  }
+  values.insert_or_assign(std::string(key), Value(value));
+  Save();
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+  auto it = values.find(key);
+  if (it != values.end()) values.erase(it);
+  Save();
+}
+
+void Prefs::DeleteAll() {
+  values.clear();
+  Save();
+}
+
+const std::string& Prefs::path() const { return filePath; }
+
+std::vector<std::pair<std::string, Prefs::Value>> Prefs::All() const { return {values.begin(), values.end()}; }
+
+bool Prefs::Save() {
+  if (filePath.empty()) return true;
+  std::string error;
+  WriteResult result = WriteAtomically(filePath, Serialize(values), error);
+  if (result == WriteResult::Failed) Log::Warning("prefs: could not save " + filePath + " (" + error + ")");
+  return result == WriteResult::Ok;
+}
+
+void Prefs::SetFailpointForTests(int step) { failpoint = step; }
+
+}  // namespace bm

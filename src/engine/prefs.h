@@ -1,0 +1,60 @@
+// The player's preference store: int and float values under string keys, saved as JSON on every change.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace bm {
+
+class Prefs {
+ public:
+  using Value = std::variant<int, float>;
+
+  // In memory only: never reads or writes a file (tests, headless runs).
+  Prefs();
+  // Backed by filePath: loads it if it exists; a corrupt file is moved aside and the store starts empty.
+  explicit Prefs(std::string filePath);
+
+  // $XDG_DATA_HOME/brakmoor/prefs.json, else $HOME/.local/share/brakmoor/prefs.json, else "brakmoor-prefs.json".
+  static std::string DefaultPath();
+
+  // Reads never fail: a missing key or a key holding the other type gives defaultValue.
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  float GetFloat(std::string_view key, float defaultValue = 0) const;
+  bool HasKey(std::string_view key) const;
+
+  // Every change is written to the file at once. A key holds one type; setting it replaces the old type.
+  void SetInt(std::string_view key, int value);
+  // Non-finite values are refused with a warning and leave the key as it was.
+  void SetFloat(std::string_view key, float value);
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+
+  // Empty for an in-memory store.
+  const std::string& path() const;
+
+  // Every key with its value, sorted by key.
+  std::vector<std::pair<std::string, Value>> All() const;
+
+  // Writes the whole store atomically. True on success (always for an in-memory store); a failure
+  // logs one warning and keeps the values in memory.
+  bool Save();
+
+  // Makes the next file write stop at `step`, as if the game were killed there; -1 turns it off.
+  // 0: temp file created, 1: half the bytes written, 2: all bytes written before fsync,
+  // 3: after fsync before rename, 4: after rename before the folder fsync.
+  static void SetFailpointForTests(int step);
+
+ private:
+  void Load();
+
+  std::string filePath;
+  std::map<std::string, Value, std::less<>> values;
+};
+
+}  // namespace bm

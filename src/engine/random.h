@@ -1,0 +1,22 @@
+// The game's one seeded random source: integer draws in [min, max), real draws in [min, max].
+#pragma once
+
+#include <cstdint>
+
+namespace bm {
+
+class Random {
+ public:
+  static void Seed(uint64_t seed);
+  // Uniform integer in [min, max); returns min when max <= min.
+  static int Range(int min, int max);
+  // Uniform real in [min, max], both ends included; returns min when max <= min.
+  static float Range(float min, float max);
+  // Uniform real in [0, 1].
+  static float Value();
+
+ private:
+  static uint64_t Next();
+};
+
+}  // namespace bm

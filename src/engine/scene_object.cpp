@@ -1,0 +1,143 @@
+// Scene objects: hierarchy, world transform, activity and components.
+#include "engine/scene_object.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+#include "engine/physics2d.h"
+
+namespace bm {
+
+SceneObject::SceneObject(Engine& engine, uint64_t id, std::string n)
+    : name(std::move(n)), engine_(&engine), id_(id), alive_(std::make_shared<int>(0)) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  std::string old = std::move(tag_);
+  tag_ = std::move(tag);
+  engine_->OnTagChanged(*this, old);
+}
+
+void SceneObject::SetLayer(int layer) {
+  assert(layer >= 0 && layer < 32 && "SetLayer: layers are 0 to 31");
+  if (layer < 0 || layer >= 32 || layer == layer_) return;
+  layer_ = layer;
+  engine_->physics().OnLayerChanged(*this);
+}
+
+void SceneObject::SetActive(bool active) {
+  if (active == activeSelf_) return;
+  activeSelf_ = active;
+  RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void SceneObject::RefreshActive(bool parentActive) {
+  bool now = parentActive && activeSelf_;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  if (now) {
+    engine_->OnActiveChanged(*this, true);
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(activeInHierarchy_);
+  } else {
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(false);
+    engine_->OnActiveChanged(*this, false);
+  }
+}
+
+SceneObject* SceneObject::Find(std::string_view path) const {
+  const SceneObject* at = this;
+  while (!path.empty() && at) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const SceneObject* next = nullptr;
+    for (const auto& c : at->children_)
+      if (c->name == part) {
+        next = c.get();
+        break;
+      }
+    at = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<SceneObject*>(at == this ? nullptr : at);
+}
+
+void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  assert((!newParent || !newParent->IsChildOf(*this)) && "SetParent: an object cannot go under its own child");
+  if (newParent && (newParent == this || newParent->IsChildOf(*this))) return;
+  Vec3 worldPos = position();
+  float worldAngle = angle();
+  Vec3 worldScale = lossyScale();
+
+  std::unique_ptr<SceneObject> self = engine_->TakeOwnership(*this);
+  parent_ = newParent;
+  engine_->GiveOwnership(std::move(self), newParent);
+
+  if (worldPositionStays) {
+    Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1, 1, 1};
+    localAngle = worldAngle - (parent_ ? parent_->angle() : 0);
+    localScale = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                  ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
+    SetPosition(worldPos);
+  }
+  RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+size_t SceneObject::SiblingIndex() const {
+  if (!parent_) return 0;
+  for (size_t i = 0; i < parent_->children_.size(); ++i)
+    if (parent_->children_[i].get() == this) return i;
+  return 0;
+}
+
+bool SceneObject::IsChildOf(const SceneObject& ancestor) const {
+  for (const SceneObject* p = parent_; p; p = p->parent_)
+    if (p == &ancestor) return true;
+  return false;
+}
+
+SceneObject* SceneObject::Root() {
+  SceneObject* o = this;
+  while (o->parent_) o = o->parent_;
+  return o;
+}
+
+Vec3 SceneObject::TransformPoint(Vec3 local) const {
+  Vec2 p = Rotate({local.x * localScale.x, local.y * localScale.y}, localAngle);
+  Vec3 inParent{p.x + localPosition.x, p.y + localPosition.y, local.z * localScale.z + localPosition.z};
+  return parent_ ? parent_->TransformPoint(inParent) : inParent;
+}
+
+Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
+  Vec3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Vec2 p = Rotate({inParent.x - localPosition.x, inParent.y - localPosition.y}, -localAngle);
+  auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+  return {div(p.x, localScale.x), div(p.y, localScale.y), div(inParent.z - localPosition.z, localScale.z)};
+}
+
+Vec3 SceneObject::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+
+void SceneObject::SetPosition(Vec3 world) { localPosition = parent_ ? parent_->InverseTransformPoint(world) : world; }
+
+float SceneObject::angle() const { return localAngle + (parent_ ? parent_->angle() : 0); }
+
+void SceneObject::SetAngle(float worldDegrees) { localAngle = worldDegrees - (parent_ ? parent_->angle() : 0); }
+
+Vec3 SceneObject::lossyScale() const {
+  Vec3 s = localScale;
+  for (const SceneObject* p = parent_; p; p = p->parent_) s = {s.x * p->localScale.x, s.y * p->localScale.y, s.z * p->localScale.z};
+  return s;
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component) {
+  component->object_ = this;
+  components_.push_back(std::move(component));
+  engine_->OnComponentAttached(*components_.back());
+}
+
+}  // namespace bm

@@ -1,0 +1,161 @@
+// SceneObject: a named, tagged, layered object with a 2D transform (z angle), children and components.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace bm {
+
+class Engine;
+
+class SceneObject {
+ public:
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+  ~SceneObject();
+
+  std::string name;
+
+  // Local transform, relative to the parent.
+  Vec3 localPosition;
+  float localAngle = 0;  // z rotation in degrees, counter-clockwise
+  Vec3 localScale{1, 1, 1};
+
+  Engine& engine() const { return *engine_; }
+  uint64_t id() const { return id_; }
+
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag);
+  int layer() const { return layer_; }
+  void SetLayer(int layer);  // 0 to 31
+  bool CompareTag(std::string_view t) const { return tag_ == t; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+  bool IsMarkedForDestruction() const { return markedForDestruction_; }
+
+  // Hierarchy.
+  SceneObject* parent() const { return parent_; }
+  size_t ChildCount() const { return children_.size(); }
+  SceneObject* GetChild(size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+  // A direct child by name, or a path of names separated by '/'; nullptr when absent.
+  SceneObject* Find(std::string_view path) const;
+  // Moves this object under newParent (nullptr: a root); keeps the world pose unless told otherwise.
+  void SetParent(SceneObject* newParent, bool worldPositionStays = true);
+  size_t SiblingIndex() const;
+  bool IsChildOf(const SceneObject& ancestor) const;
+  SceneObject* Root();
+
+  // World transform.
+  Vec3 position() const;
+  void SetPosition(Vec3 world);
+  float angle() const;
+  void SetAngle(float worldDegrees);
+  Vec3 lossyScale() const;
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+
+  // Components.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>, "AddComponent: T must derive from Component");
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = owned.get();
+    Attach(std::move(owned));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  // Depth-first, this object first; hidden objects are skipped unless includeInactive.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (const auto& ch : children_)
+      if (T* t = ch->template GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (const auto& ch : children_) ch->GetComponentsInChildren(out, includeInactive);
+  }
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+      if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // The template this object was built from and its data; copies reuse them.
+  const std::string& templateName() const { return templateName_; }
+  const nlohmann::json* templateData() const { return templateData_.get(); }
+  const std::shared_ptr<const void>& aliveToken() const { return alive_; }
+
+ private:
+  friend class Engine;
+  SceneObject(Engine& engine, uint64_t id, std::string name);
+  void Attach(std::unique_ptr<Component> component);
+  void RefreshActive(bool parentActive);
+
+  Engine* engine_;
+  uint64_t id_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool markedForDestruction_ = false;
+  bool persistent_ = false;
+  bool retired_ = false;  // being destroyed this frame
+  SceneObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::string templateName_;
+  std::shared_ptr<const nlohmann::json> templateData_;
+  std::shared_ptr<const void> alive_;
+};
+
+// A weak reference to a scene object or a component: empty once the object is destroyed.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(T* p) : ptr_(p) {  // NOLINT: implicit on purpose, like a pointer
+    if (p) alive_ = Token(p);
+  }
+  T* get() const { return alive_.expired() ? nullptr : ptr_; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+  void Reset() { *this = Ref(); }
+
+ private:
+  static std::weak_ptr<const void> Token(T* p) {
+    if constexpr (std::is_base_of_v<SceneObject, T>)
+      return p->aliveToken();
+    else
+      return p->object().aliveToken();
+  }
+  T* ptr_ = nullptr;
+  std::weak_ptr<const void> alive_;
+};
+
+}  // namespace bm

@@ -1,0 +1,293 @@
+// Tests for the preference store: round trips, interrupted writes, corrupt files and unwritable folders.
+#include "engine/prefs.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/log.h"
+
+namespace bm {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A fresh folder per test, removed afterwards; the log is captured quietly and the failpoint reset.
+class PrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "brakmoor-prefs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    file = (dir / "prefs.json").string();
+    Log::SetEchoToStderr(false);
+    Log::ClearCapture();
+  }
+  void TearDown() override {
+    Prefs::SetFailpointForTests(-1);
+    Log::SetEchoToStderr(true);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  fs::path dir;
+  std::string file;
+};
+
+TEST_F(PrefsTest, ValuesSurviveAReloadWithTheirTypes) {
+  const float trickyFloats[] = {0.02f, 0.1f, 1.0f / 3.0f, FLT_MAX, -FLT_MAX, FLT_MIN, FLT_TRUE_MIN, 16777215.0f};
+  {
+    Prefs p(file);
+    p.SetInt("Map", 3);
+    p.SetInt("Min", INT_MIN);
+    p.SetInt("Max", INT_MAX);
+    p.SetFloat("DentaTimeStable", 0.02f);
+    p.SetFloat("NegZero", -0.0f);
+    for (size_t i = 0; i < std::size(trickyFloats); ++i) p.SetFloat("F" + std::to_string(i), trickyFloats[i]);
+    p.SetInt("Gone", 7);
+    p.DeleteKey("Gone");
+    p.SetFloat("Retyped", 1.5f);
+    p.SetInt("Retyped", 2);
+  }
+  EXPECT_FALSE(fs::exists(file + ".tmp"));
+
+  Prefs q(file);
+  EXPECT_EQ(q.GetInt("Map"), 3);
+  EXPECT_EQ(q.GetInt("Min"), INT_MIN);
+  EXPECT_EQ(q.GetInt("Max"), INT_MAX);
+  EXPECT_EQ(q.GetFloat("DentaTimeStable"), 0.02f);
+  EXPECT_TRUE(std::signbit(q.GetFloat("NegZero", 1.0f)));
+  for (size_t i = 0; i < std::size(trickyFloats); ++i)
+    EXPECT_EQ(q.GetFloat("F" + std::to_string(i)), trickyFloats[i]) << "F" << i;
+  EXPECT_FALSE(q.HasKey("Gone"));
+  EXPECT_EQ(q.GetInt("Gone", 9), 9);
+  EXPECT_EQ(q.GetInt("Retyped"), 2);
+
+  // A key holds one type: asking for the other one gives the default.
+  EXPECT_EQ(q.GetFloat("Map", -1.0f), -1.0f);
+  EXPECT_EQ(q.GetInt("DentaTimeStable", -1), -1);
+  EXPECT_EQ(q.GetInt("Missing", 42), 42);
+  EXPECT_TRUE(Log::Captured().empty());
+
+  // The file is the documented JSON shape, with floats in their short form.
+  const std::string text = ReadBytes(file);
+  nlohmann::json doc = nlohmann::json::parse(text);
+  EXPECT_EQ(doc["version"], 1);
+  EXPECT_EQ(doc["values"]["Map"]["int"], 3);
+  EXPECT_NE(text.find("0.02"), std::string::npos);
+  EXPECT_EQ(text.find("0.0199999"), std::string::npos);
+
+  auto all = q.All();
+  ASSERT_FALSE(all.empty());
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](auto& a, auto& b) { return a.first < b.first; }));
+  EXPECT_EQ(all.size(), 14u);
+  EXPECT_EQ(all.front().first, "DentaTimeStable");
+  EXPECT_EQ(std::get<float>(all.front().second), 0.02f);
+  q.DeleteAll();
+  EXPECT_TRUE(Prefs(file).All().empty());
+}
+
+TEST_F(PrefsTest, InMemoryStoreNeverTouchesAFile) {
+  const fs::path oldCwd = fs::current_path();
+  fs::current_path(dir);
+  Prefs p;
+  p.SetInt("Map", 3);
+  p.SetFloat("Speed", 1.5f);
+  EXPECT_TRUE(p.Save());
+  EXPECT_EQ(p.GetInt("Map"), 3);
+  EXPECT_TRUE(p.path().empty());
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::current_path(oldCwd);
+}
+
+TEST_F(PrefsTest, NonFiniteFloatIsRefusedAndTheFileStaysLoadable) {
+  Prefs p(file);
+  p.SetFloat("Speed", 2.0f);
+  p.SetFloat("Speed", std::nanf(""));
+  p.SetFloat("Other", INFINITY);
+  EXPECT_EQ(p.GetFloat("Speed"), 2.0f);
+  EXPECT_FALSE(p.HasKey("Other"));
+  EXPECT_EQ(Prefs(file).GetFloat("Speed"), 2.0f);
+  EXPECT_FALSE(fs::exists(file + ".corrupt"));
+}
+
+// Where the interrupted write stopped, what it leaves in the temp file, and what a later load sees.
+struct InterruptCase {
+  int step;
+  enum { NoTemp, EmptyTemp, PartialTemp, FullTemp } temp;
+  int loadedValue;
+};
+
+class PrefsInterruptTest : public PrefsTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(PrefsInterruptTest, LoadSeesTheOldOrTheNewFileNeverHalf) {
+  const InterruptCase c = GetParam();
+  Prefs p(file);
+  p.SetInt("Map", 1);
+  p.SetFloat("Speed", 0.5f);
+  const std::string oldBytes = ReadBytes(file);
+
+  Prefs::SetFailpointForTests(c.step);
+  p.SetInt("Map", 2);
+  EXPECT_EQ(p.GetInt("Map"), 2);  // kept in memory regardless
+
+  // The temp file proves the write really stopped where the step says.
+  const fs::path temp = file + ".tmp";
+  switch (c.temp) {
+    case InterruptCase::NoTemp: EXPECT_FALSE(fs::exists(temp)); break;
+    case InterruptCase::EmptyTemp: EXPECT_EQ(fs::file_size(temp), 0u); break;
+    case InterruptCase::PartialTemp:
+      ASSERT_TRUE(fs::exists(temp));
+      EXPECT_GT(fs::file_size(temp), 0u);
+      EXPECT_FALSE(nlohmann::json::accept(ReadBytes(temp)));
+      break;
+    case InterruptCase::FullTemp: EXPECT_TRUE(nlohmann::json::accept(ReadBytes(temp))); break;
+  }
+  if (c.loadedValue == 1) {
+    EXPECT_EQ(ReadBytes(file), oldBytes);
+  }
+
+  Prefs reloaded(file);
+  EXPECT_EQ(reloaded.GetInt("Map"), c.loadedValue);
+  EXPECT_EQ(reloaded.GetFloat("Speed"), 0.5f);
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_FALSE(fs::exists(file + ".corrupt"));
+  EXPECT_TRUE(Log::Captured().empty());
+
+  // The failpoint fires once; the next write goes through.
+  EXPECT_TRUE(p.Save());
+  EXPECT_EQ(Prefs(file).GetInt("Map"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, PrefsInterruptTest,
+                         ::testing::Values(InterruptCase{0, InterruptCase::EmptyTemp, 1},
+                                           InterruptCase{1, InterruptCase::PartialTemp, 1},
+                                           InterruptCase{2, InterruptCase::FullTemp, 1},
+                                           InterruptCase{3, InterruptCase::FullTemp, 1},
+                                           InterruptCase{4, InterruptCase::NoTemp, 2}));
+
+TEST_F(PrefsTest, InterruptedFirstWriteLeavesNoFile) {
+  Prefs::SetFailpointForTests(1);
+  Prefs p(file);
+  p.SetInt("Map", 1);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(Prefs(file).HasKey("Map"));
+}
+
+struct CorruptCase {
+  const char* name;
+  std::string bytes;
+};
+
+class PrefsCorruptTest : public PrefsTest, public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(PrefsCorruptTest, FileIsKeptAsideAndStoreStartsEmpty) {
+  const std::string& bytes = GetParam().bytes;
+  WriteBytes(file, bytes);
+
+  Prefs p(file);
+  EXPECT_TRUE(p.All().empty());
+  EXPECT_EQ(p.GetInt("Map", 5), 5);
+  ASSERT_EQ(Log::Captured().size(), 1u);
+  const std::string& line = Log::Captured()[0];
+  EXPECT_NE(line.find(file), std::string::npos) << line;
+  EXPECT_NE(line.find(file + ".corrupt"), std::string::npos) << line;
+  EXPECT_EQ(ReadBytes(file + ".corrupt"), bytes);
+  EXPECT_FALSE(fs::exists(file));
+
+  p.SetInt("Map", 4);
+  Prefs q(file);
+  EXPECT_EQ(q.GetInt("Map"), 4);
+  EXPECT_EQ(Log::Captured().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PrefsCorruptTest,
+    ::testing::Values(
+        CorruptCase{"Empty", ""}, CorruptCase{"Garbage", std::string("\x00\xff\x13garbage\x89PNG", 14)},
+        CorruptCase{"Truncated", R"({"version": 1, "values": {"Map": {"int": 3}, "Speed": {"fl)"},
+        CorruptCase{"TopLevelArray", "[1, 2, 3]"}, CorruptCase{"NoVersion", R"({"values": {}})"},
+        CorruptCase{"NoValues", R"({"version": 1})"}, CorruptCase{"BareNumber", R"({"version": 1, "values": {"Map": 3}})"},
+        CorruptCase{"IntAsString", R"({"version": 1, "values": {"Map": {"int": "3"}}})"},
+        CorruptCase{"IntAsFraction", R"({"version": 1, "values": {"Map": {"int": 3.5}}})"},
+        CorruptCase{"IntOutOfRange", R"({"version": 1, "values": {"Map": {"int": 2147483648}}})"},
+        CorruptCase{"FloatOutOfRange", R"({"version": 1, "values": {"Speed": {"float": 1e300}}})"},
+        CorruptCase{"FloatOverflow", R"({"version": 1, "values": {"Speed": {"float": 1e999}}})"},
+        CorruptCase{"FloatNull", R"({"version": 1, "values": {"Speed": {"float": null}}})"},
+        CorruptCase{"BothTypes", R"({"version": 1, "values": {"Map": {"int": 3, "float": 3.0}}})"},
+        CorruptCase{"UnknownType", R"({"version": 1, "values": {"Map": {"string": "x"}}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsTest, BackupNeverOverwritesAnEarlierBackup) {
+  WriteBytes(file + ".corrupt", "first");
+  WriteBytes(file + ".corrupt-1", "second");
+  WriteBytes(file, "third");
+  Prefs p(file);
+  EXPECT_EQ(ReadBytes(file + ".corrupt"), "first");
+  EXPECT_EQ(ReadBytes(file + ".corrupt-1"), "second");
+  EXPECT_EQ(ReadBytes(file + ".corrupt-2"), "third");
+  ASSERT_EQ(Log::Captured().size(), 1u);
+  EXPECT_NE(Log::Captured()[0].find(file + ".corrupt-2"), std::string::npos);
+}
+
+TEST_F(PrefsTest, UnwritableLocationKeepsValuesInMemory) {
+  // A plain file where the folder should be blocks writes even for root.
+  WriteBytes(dir / "blocker", "");
+  Prefs p((dir / "blocker" / "prefs.json").string());
+  EXPECT_TRUE(Log::Captured().empty());
+
+  p.SetInt("Map", 3);
+  EXPECT_EQ(Log::Captured().size(), 1u);
+  p.SetFloat("Speed", 1.25f);
+  EXPECT_EQ(Log::Captured().size(), 2u);
+  EXPECT_TRUE(Log::Contains("blocker"));
+  EXPECT_FALSE(p.Save());
+  EXPECT_EQ(p.GetInt("Map"), 3);
+  EXPECT_EQ(p.GetFloat("Speed"), 1.25f);
+}
+
+TEST_F(PrefsTest, MissingFoldersAreCreated) {
+  const std::string nested = (dir / "a" / "b" / "prefs.json").string();
+  Prefs(nested).SetInt("Map", 8);
+  EXPECT_EQ(Prefs(nested).GetInt("Map"), 8);
+}
+
+TEST_F(PrefsTest, DefaultPathFollowsTheDataFolder) {
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+
+  setenv("XDG_DATA_HOME", "/data", 1);
+  setenv("HOME", "/home/p", 1);
+  EXPECT_EQ(Prefs::DefaultPath(), "/data/brakmoor/prefs.json");
+  setenv("XDG_DATA_HOME", "", 1);
+  EXPECT_EQ(Prefs::DefaultPath(), "/home/p/.local/share/brakmoor/prefs.json");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(Prefs::DefaultPath(), "brakmoor-prefs.json");
+
+  if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace bm
