@@ -94,7 +94,7 @@ struct WaitForEndOfFrame {
   void await_resume() const noexcept {}
 };
 
-// Resumes on the first frame after another routine has ended or been stopped.
+// Resumes in the first routine pass (never the frame it began waiting) that finds the other routine ended or stopped.
 struct WaitForRoutine {
   RoutineHandle target;
   explicit WaitForRoutine(RoutineHandle t) : target(t) {}

@@ -1,0 +1,265 @@
+// Lifecycle steps of components: awake, start, per-frame, hide/show, destruction at the end of the frame.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+#include "engine/headless_driver.h"
+#include "engine/singleton.h"
+#include "test_components.h"
+
+namespace bm {
+namespace {
+
+using test::Journal;
+using test::Recorder;
+
+struct LifecycleTest : ::testing::Test {
+  Journal journal;  // outlives the engine, whose teardown still records
+  Engine engine;
+  HeadlessDriver driver{engine, 0.02f};
+  Recorder* Make(const std::string& label, SceneObject* parent = nullptr) {
+    return engine.CreateObject(label, parent)->AddComponent<Recorder>(&journal, label);
+  }
+};
+
+TEST_F(LifecycleTest, StartRunsOnceBeforeTheFirstFrameStep) {
+  Recorder* a = Make("a");
+  EXPECT_EQ(journal, (Journal{"a:awake", "a:enable"}));
+  driver.Steps(3);
+  EXPECT_EQ(a->Count("start"), 1);
+  EXPECT_EQ(a->Count("update"), 3);
+  EXPECT_EQ(journal[2], "a:start");
+  EXPECT_EQ(journal[3], "a:update");
+}
+
+TEST_F(LifecycleTest, HiddenObjectsSkipStepsAndStartWaitsForFirstShow) {
+  SceneObject* parent = engine.CreateObject("parent");
+  Recorder* child = Make("child", parent);
+  parent->SetActive(false);
+  EXPECT_FALSE(child->object().activeInHierarchy());
+  EXPECT_TRUE(child->object().activeSelf());
+  driver.Steps(2);
+  EXPECT_EQ(child->Count("update"), 0);
+  EXPECT_EQ(child->Count("disable"), 1);
+
+  // Created hidden: no awake until first shown.
+  SceneObject* hidden = engine.CreateObject("hidden");
+  hidden->SetActive(false);
+  Recorder* late = hidden->AddComponent<Recorder>(&journal, "late");
+  driver.Step();
+  EXPECT_EQ(late->Count("awake"), 0);
+
+  parent->SetActive(true);
+  hidden->SetActive(true);
+  driver.Steps(2);
+  EXPECT_EQ(child->Count("start"), 1);
+  EXPECT_EQ(child->Count("update"), 2);  // hidden before its first frame, then two frames shown
+  EXPECT_EQ(late->Count("awake"), 1);
+  EXPECT_EQ(late->Count("start"), 1);
+  EXPECT_EQ(late->Count("update"), 2);
+}
+
+TEST_F(LifecycleTest, ObjectShownDuringAFrameStepsFromTheNextFrame) {
+  struct Shower : Component {
+    SceneObject* target = nullptr;
+    void Update() override {
+      if (target) target->SetActive(true);
+      target = nullptr;
+    }
+  };
+  Recorder* r = Make("r");
+  r->object().SetActive(false);
+  driver.Step();
+  auto* shower = engine.CreateObject("shower")->AddComponent<Shower>();
+  shower->target = &r->object();
+  driver.Step();  // shower starts and shows r in its update
+  EXPECT_EQ(r->Count("update"), 0);
+  driver.Step();
+  EXPECT_EQ(r->Count("update"), 1);
+  EXPECT_EQ(r->Count("start"), 1);
+}
+
+TEST_F(LifecycleTest, DestructionHappensAtTheEndOfTheFrame) {
+  struct Killer : Component {
+    SceneObject* victim = nullptr;
+    bool victimAliveAfterDestroy = false;
+    void Update() override {
+      if (!victim) return;
+      engine().Destroy(victim);
+      victimAliveAfterDestroy = Ref<SceneObject>(victim).get() != nullptr;
+      victim = nullptr;
+    }
+  };
+  SceneObject* parent = engine.CreateObject("victim");
+  Recorder* child = Make("child", parent);
+  Ref<SceneObject> childRef(&child->object());
+  auto* killer = engine.CreateObject("killer")->AddComponent<Killer>();
+  killer->victim = parent;
+  size_t before = engine.ObjectCount();
+  driver.Step();
+  EXPECT_TRUE(killer->victimAliveAfterDestroy);
+  EXPECT_FALSE(childRef);
+  EXPECT_EQ(engine.ObjectCount(), before - 2);
+  EXPECT_EQ(test::CountOf(journal, "child:disable"), 1);
+  EXPECT_EQ(test::CountOf(journal, "child:destroy"), 1);
+  // The child still ran its step in the frame it was marked.
+  EXPECT_EQ(test::CountOf(journal, "child:update"), 1);
+}
+
+TEST_F(LifecycleTest, FrameOrderIsFixed) {
+  struct Phases : Component {
+    Journal* j = nullptr;
+    void Start() override {
+      j->push_back("start");
+      Invoke(&Phases::Delayed, 0.0f);
+      StartRoutine(Timed());
+      StartRoutine(End());
+    }
+    void Update() override { j->push_back("update"); }
+    void Delayed() { j->push_back("delayed"); }
+    Routine Timed() {
+      co_await WaitOneFrame{};
+      j->push_back("routine");
+    }
+    Routine End() {
+      co_await WaitForEndOfFrame{};
+      j->push_back("endOfFrame");
+    }
+    void OnDestroy() override { j->push_back("destroyed"); }
+  };
+  auto* p = engine.CreateObject("p")->AddComponent<Phases>();
+  p->j = &journal;
+  engine.SetRenderCallback([this] { journal.push_back("render"); });
+  driver.Step();
+  EXPECT_EQ(journal, (Journal{"start", "update", "render", "endOfFrame"}));
+  journal.clear();
+  engine.Destroy(&p->object());
+  driver.Step();
+  EXPECT_EQ(journal, (Journal{"update", "delayed", "routine", "render", "destroyed"}));
+}
+
+TEST_F(LifecycleTest, StepsRunInCreationOrder) {
+  for (const char* n : {"c1", "c2", "c3"}) Make(n);
+  driver.Step();
+  journal.clear();
+  engine.roots()[0]->SetActive(false);
+  engine.roots()[0]->SetActive(true);  // re-shown: keeps its place, not moved to the end
+  driver.Step();
+  Journal updates;
+  for (auto& e : journal)
+    if (e.ends_with(":update")) updates.push_back(e);
+  EXPECT_EQ(updates, (Journal{"c1:update", "c2:update", "c3:update"}));
+}
+
+TEST_F(LifecycleTest, TemplatesAwakeAfterTheWholeRecipeAndCopiesReuseIt) {
+  Journal* j = &journal;
+  engine.RegisterTemplate("Tower", [j](SceneObject& root, const nlohmann::json& data) {
+    auto* r = root.AddComponent<Recorder>(j, "root");
+    (void)r;
+    SceneObject* turret = root.engine().CreateObject("Turret", &root);
+    turret->localPosition = {0, data.value("turretY", 0.5f), 0};
+    j->push_back("recipe-done");
+  });
+  SceneObject* parent = engine.CreateObject("Towers");
+  parent->localPosition = {10, 0, 0};
+  nlohmann::json data = {{"turretY", 2.0}};
+  SceneObject* t = engine.Instantiate("Tower", {1, 2, 0}, 90, parent, &data);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(journal, (Journal{"recipe-done", "root:awake", "root:enable"}));
+  EXPECT_EQ(t->parent(), parent);
+  EXPECT_NEAR(t->position().x, 1, 1e-5);
+  EXPECT_NEAR(t->angle(), 90, 1e-5);
+  EXPECT_NEAR(t->Find("Turret")->position().x, 1 - 2.0f, 1e-5);  // turned 90 degrees
+
+  SceneObject* copy = engine.InstantiateCopy(*t, {5, 5, 0}, 0, nullptr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NEAR(copy->Find("Turret")->localPosition.y, 2.0f, 1e-5);
+  EXPECT_EQ(engine.Instantiate("Nope"), nullptr);
+}
+
+TEST_F(LifecycleTest, ScenesLoadAtTheEndOfTheFrameAndPersistentObjectsSurvive) {
+  int built = 0;
+  engine.RegisterScene("Menu", [&](Engine& e) {
+    ++built;
+    e.CreateObject("MenuRoot");
+  });
+  engine.LoadSceneNow("Menu");
+  SceneObject* keeper = engine.CreateObject("Keeper");
+  engine.DontDestroyOnLoad(keeper);
+  Ref<SceneObject> menuRoot(engine.Find("MenuRoot"));
+  ASSERT_TRUE(menuRoot);
+  engine.LoadScene("Menu");
+  EXPECT_TRUE(menuRoot);  // not before the end of the frame
+  driver.Step();
+  EXPECT_FALSE(menuRoot);
+  EXPECT_EQ(built, 2);
+  EXPECT_NE(engine.Find("Keeper"), nullptr);
+  EXPECT_NE(engine.Find("MenuRoot"), nullptr);
+  engine.LoadScene("Missing");  // refused, nothing happens
+  driver.Step();
+  EXPECT_EQ(engine.sceneName(), "Menu");
+}
+
+struct Manager : Singleton<Manager> {
+  void Awake() override {
+    if (!ClaimInstan(true)) return;
+  }
+};
+
+TEST_F(LifecycleTest, SingletonKeepsTheFirstCopy) {
+  Manager* first = engine.CreateObject("m1")->AddComponent<Manager>();
+  Ref<SceneObject> second(&engine.CreateObject("m2")->AddComponent<Manager>()->object());
+  EXPECT_EQ(Manager::instan, first);
+  driver.Step();
+  EXPECT_FALSE(second);
+  EXPECT_EQ(Manager::instan, first);
+  engine.Destroy(&first->object());
+  driver.Step();
+  EXPECT_EQ(Manager::instan, nullptr);
+}
+
+TEST_F(LifecycleTest, ApplicationPauseReachesActiveComponents) {
+  Recorder* r = Make("r");
+  driver.Step();
+  engine.SetApplicationPaused(true);
+  engine.SetApplicationPaused(false);
+  EXPECT_EQ(r->Count("pause"), 1);
+  EXPECT_EQ(r->Count("resume"), 1);
+}
+
+TEST_F(LifecycleTest, TransformsComposeAndReparentingKeepsTheWorldPose) {
+  SceneObject* a = engine.CreateObject("a");
+  a->localPosition = {1, 1, 0};
+  a->localAngle = 90;
+  a->localScale = {2, 2, 1};
+  SceneObject* b = engine.CreateObject("b", a);
+  b->localPosition = {1, 0, 0};
+  EXPECT_NEAR(b->position().x, 1, 1e-5);
+  EXPECT_NEAR(b->position().y, 3, 1e-5);
+  EXPECT_NEAR(b->angle(), 90, 1e-5);
+  b->SetParent(nullptr);
+  EXPECT_NEAR(b->localPosition.y, 3, 1e-5);
+  EXPECT_NEAR(b->localScale.x, 2, 1e-5);
+  b->SetParent(a);
+  EXPECT_NEAR(b->localPosition.x, 1, 1e-5);
+  EXPECT_NEAR(b->localPosition.y, 0, 1e-5);
+  EXPECT_EQ(a->GetChild(0), b);
+  EXPECT_EQ(a->Find("b"), b);
+  EXPECT_EQ(a->GetChild(5), nullptr);
+}
+
+TEST_F(LifecycleTest, FindWithTagSeesOnlyActiveObjects) {
+  SceneObject* a = engine.CreateObject("a");
+  SceneObject* b = engine.CreateObject("b");
+  a->SetTag("ToBuy");
+  b->SetTag("ToBuy");
+  EXPECT_EQ(engine.FindWithTag("ToBuy"), a);
+  a->SetActive(false);
+  EXPECT_EQ(engine.FindWithTag("ToBuy"), b);
+  engine.Destroy(b);
+  driver.Step();
+  EXPECT_EQ(engine.FindWithTag("ToBuy"), nullptr);
+}
+
+}  // namespace
+}  // namespace bm
