@@ -1,2 +1,58 @@
-// The game's entry point (placeholder until the desktop backend lands).
-int main() { return 0; }
+// The game's entry point: command line, preferences, the first scene, then the window or an off-screen run.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/prefs.h"
+#include "platform/sdl/launch_options.h"
+#include "platform/sdl/offscreen.h"
+#include "platform/sdl/sdl_app.h"
+#include "scenes/placeholder_battle_scene.h"
+
+namespace {
+
+constexpr float kOffscreenFrameSeconds = 0.02f;
+constexpr int kTargetFrameRate = 50;
+
+int RunOffscreen(bm::Engine& engine, const bm::LaunchOptions& o) {
+  auto target = bm::OffscreenRenderer::Create(o.width, o.height);
+  if (!target) return 1;
+  target->AttachTo(engine);
+  engine.LoadSceneNow("GamePlay");
+  for (int i = 0; i < o.frames; ++i) engine.Frame(kOffscreenFrameSeconds);
+  engine.SetRenderCallback(nullptr);
+  return target->WritePng(o.offscreenPath) ? 0 : 1;
+}
+
+int RunWindow(bm::Engine& engine) {
+  bm::SdlApp app(engine);
+  if (!app.Open()) return 1;
+  engine.LoadSceneNow("GamePlay");
+  app.Run();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  bm::LaunchParse parsed = bm::ParseLaunchOptions(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "brakmoor: %s (see --help)\n", parsed.error.c_str());
+    return 2;
+  }
+  const bm::LaunchOptions& o = parsed.options;
+  if (o.help) {
+    std::fputs(bm::LaunchUsage().c_str(), stdout);
+    return 0;
+  }
+
+  bm::Engine engine;
+  engine.SetPrefs(std::make_unique<bm::Prefs>(o.prefsPath.empty() ? bm::Prefs::DefaultPath() : o.prefsPath));
+  if (o.map) engine.prefs().SetInt("Map", *o.map);
+  engine.time.targetFrameRate = kTargetFrameRate;
+  bm::RegisterPlaceholderScenes(engine);
+  return o.offscreenPath.empty() ? RunWindow(engine) : RunOffscreen(engine, o);
+}

@@ -1,0 +1,93 @@
+// Frame cost with pooled hidden objects and active objects that step, wait and move a body each frame.
+#include <benchmark/benchmark.h>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics2d.h"
+#include "engine/random.h"
+
+namespace bm {
+namespace {
+
+constexpr int kHidden = 10000;
+constexpr int kActive = 2000;
+
+// A walker: steps every frame, runs a routine that waits a frame at a time, moves its body.
+struct Walker : Component {
+  float phase = 0;
+  void Start() override { StartRoutine(Loop()); }
+  void Update() override {
+    phase += engine().time.deltaTime;
+    object().localPosition.x += 0.001f;
+    if (object().localPosition.x > 6.8f) object().localPosition.x = -6.8f;
+  }
+  Routine Loop() {
+    for (;;) co_await WaitOneFrame{};
+  }
+};
+
+void AddWalker(Engine& e, bool hidden) {
+  SceneObject* o = e.CreateObject("Enemy");
+  o->SetLayer(layer::Enemy);
+  o->localPosition = {Random::Range(-6.8f, 6.8f), Random::Range(-5.0f, 5.0f), 0};
+  if (hidden) o->SetActive(false);
+  o->AddComponent<Walker>();
+  auto* c = o->AddComponent<Collider2D>();
+  c->radius = 0.2f;
+  c->isTrigger = true;
+  o->AddComponent<Rigidbody2D>()->bodyType = BodyType::Dynamic;
+}
+
+struct World {
+  Engine engine;
+  World(int hidden, int active) {
+    Log::SetEchoToStderr(false);
+    Random::Seed(1);
+    for (int i = 0; i < hidden; ++i) AddWalker(engine, true);
+    for (int i = 0; i < active; ++i) AddWalker(engine, false);
+    for (int i = 0; i < 3; ++i) engine.Frame(0.02f);  // starts done, bodies made
+  }
+};
+
+void BM_FrameHiddenAndActive(benchmark::State& state) {
+  World w(kHidden, kActive);
+  for (auto _ : state) w.engine.Frame(0.02f);
+  state.counters["ns_per_active_object"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kActive,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["bodies"] = static_cast<double>(w.engine.physics().BodyCount());
+}
+BENCHMARK(BM_FrameHiddenAndActive)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameActiveOnly(benchmark::State& state) {
+  World w(0, kActive);
+  for (auto _ : state) w.engine.Frame(0.02f);
+  state.counters["ns_per_active_object"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kActive,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameActiveOnly)->Unit(benchmark::kMicrosecond);
+
+// Hidden objects alone: the frame should cost what an empty engine costs.
+void BM_FrameHiddenOnly(benchmark::State& state) {
+  World w(static_cast<int>(state.range(0)), 0);
+  for (auto _ : state) w.engine.Frame(0.02f);
+}
+BENCHMARK(BM_FrameHiddenOnly)->Arg(0)->Arg(kHidden)->Unit(benchmark::kNanosecond);
+
+void BM_CircleQueryAmong2000Bodies(benchmark::State& state) {
+  World w(0, kActive);
+  Random::Seed(2);
+  size_t found = 0;
+  for (auto _ : state) {
+    Vec2 c{Random::Range(-6.0f, 6.0f), Random::Range(-4.5f, 4.5f)};
+    auto hits = w.engine.physics().OverlapCircleAll(c, 1.0f, Layers::MaskOf(layer::Enemy));
+    found += hits.size();
+    benchmark::DoNotOptimize(hits.data());
+  }
+  state.counters["hits_per_query"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CircleQueryAmong2000Bodies)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+}  // namespace bm

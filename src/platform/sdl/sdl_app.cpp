@@ -1,0 +1,143 @@
+// SdlApp: SDL start-up, the window and renderer, the event pump and the paced frame loop.
+#include "platform/sdl/sdl_app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "platform/sdl/sdl_renderer.h"
+
+namespace bm {
+namespace {
+constexpr double kMaxFrameSeconds = 0.25;  // a stall (window drag, debugger) counts as a quarter second
+}
+
+SdlApp::SdlApp(Engine& engine) : engine_(engine), router_(engine) {}
+
+SdlApp::~SdlApp() {
+  engine_.SetRenderCallback(nullptr);
+  drawer_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_Quit();
+}
+
+bool SdlApp::Open(const SdlAppOptions& options) {
+  // Touches reach the engine as touches only; it makes the first finger the pointer itself.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Log::Warning(std::string("SDL could not start: ") + SDL_GetError());
+    return false;
+  }
+  sdlStarted_ = true;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                             options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    Log::Warning(std::string("No window: ") + SDL_GetError());
+    return false;
+  }
+  Uint32 flags = SDL_RENDERER_ACCELERATED | (engine_.time.vSyncCount > 0 ? SDL_RENDERER_PRESENTVSYNC : 0);
+  renderer_ = SDL_CreateRenderer(window_, -1, flags);
+  if (!renderer_) {
+    Log::Warning(std::string("No accelerated renderer (") + SDL_GetError() + "), drawing in software");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer_) {
+    Log::Warning(std::string("No renderer: ") + SDL_GetError());
+    return false;
+  }
+  vSync_ = engine_.time.vSyncCount > 0 ? 1 : 0;
+  drawer_ = std::make_unique<SdlRenderer>(renderer_);
+  drawer_->AttachTo(engine_);
+  RefreshMetrics();
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  const WindowMetrics& m = router_.metrics();
+  Log::Write(std::string("Window ") + std::to_string(m.pixelWidth) + "x" + std::to_string(m.pixelHeight) +
+             " pixels, renderer " + (info.name ? info.name : "?") +
+             ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ""));
+  return true;
+}
+
+void SdlApp::RefreshMetrics() {
+  WindowMetrics m;
+  SDL_GetWindowSize(window_, &m.windowWidth, &m.windowHeight);
+  if (SDL_GetRendererOutputSize(renderer_, &m.pixelWidth, &m.pixelHeight) != 0) {
+    m.pixelWidth = m.windowWidth;
+    m.pixelHeight = m.windowHeight;
+  }
+  router_.SetMetrics(m);
+}
+
+void SdlApp::ToggleFullscreen() {
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    Log::Warning(std::string("Full screen refused: ") + SDL_GetError());
+  RefreshMetrics();
+}
+
+void SdlApp::SyncVSync() {
+  int want = engine_.time.vSyncCount > 0 ? 1 : 0;
+  if (want == vSync_) return;
+  vSync_ = want;
+  if (SDL_RenderSetVSync(renderer_, want) != 0)
+    Log::Warning(std::string("Vertical sync not changed: ") + SDL_GetError());
+}
+
+bool SdlApp::PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (router_.Handle(e)) {
+      case SdlEventRouter::Action::Quit:
+        return false;
+      case SdlEventRouter::Action::ToggleFullscreen:
+        ToggleFullscreen();
+        break;
+      case SdlEventRouter::Action::SizeChanged:
+        RefreshMetrics();
+        break;
+      case SdlEventRouter::Action::None:
+        break;
+    }
+  }
+  return running_;
+}
+
+void SdlApp::Run() {
+  if (!renderer_) return;
+  running_ = true;
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  auto now = [frequency] { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency; };
+  double last = now();
+  double deadline = last;
+  while (PumpEvents()) {
+    if (router_.paused()) {
+      // In the background: no frames, and the time away does not count as one long frame.
+      SDL_WaitEventTimeout(nullptr, 100);
+      last = deadline = now();
+      continue;
+    }
+    double start = now();
+    double dt = std::clamp(start - last, 0.0, kMaxFrameSeconds);
+    last = start;
+    SyncVSync();
+    engine_.Frame(static_cast<float>(dt));
+
+    int target = engine_.time.targetFrameRate;
+    if (target > 0) {
+      double period = 1.0 / target;
+      deadline += period;
+      double end = now();
+      if (end > deadline + period) deadline = end;  // fell behind: start a fresh schedule
+      double wait = deadline - end;
+      if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    } else {
+      deadline = now();
+    }
+  }
+  running_ = false;
+}
+
+}  // namespace bm

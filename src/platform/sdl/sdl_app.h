@@ -1,0 +1,53 @@
+// SdlApp: the desktop backend: window, renderer, event pump and frame pacing around one engine.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "platform/sdl/sdl_input.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace bm {
+
+class SdlRenderer;
+
+struct SdlAppOptions {
+  std::string title = "Brakmoor";
+  int width = 854;  // window size in window coordinates
+  int height = 480;
+};
+
+class SdlApp {
+ public:
+  explicit SdlApp(Engine& engine);
+  ~SdlApp();
+  SdlApp(const SdlApp&) = delete;
+  SdlApp& operator=(const SdlApp&) = delete;
+
+  // Starts SDL, opens the window and its renderer, and becomes the engine's render step.
+  // False (with a warning) when there is no display or SDL refuses.
+  bool Open(const SdlAppOptions& options = {});
+  // Runs frames until the window is closed or Quit() is called.
+  void Run();
+  void Quit() { running_ = false; }
+
+ private:
+  bool PumpEvents();  // false once the app should end
+  void RefreshMetrics();
+  void ToggleFullscreen();
+  void SyncVSync();
+
+  Engine& engine_;
+  SdlEventRouter router_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlRenderer> drawer_;
+  bool running_ = false;
+  bool sdlStarted_ = false;
+  int vSync_ = -1;  // the vertical-sync setting last given to SDL
+};
+
+}  // namespace bm

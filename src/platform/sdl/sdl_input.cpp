@@ -1,0 +1,129 @@
+// SDL events to engine input: the bottom-left pixel convention, small finger ids, Back, pause and focus.
+#include "platform/sdl/sdl_input.h"
+
+#include <algorithm>
+
+namespace bm {
+
+Vec2 WindowToEnginePixels(float x, float y, const WindowMetrics& m) {
+  float sx = m.windowWidth > 0 ? static_cast<float>(m.pixelWidth) / static_cast<float>(m.windowWidth) : 1;
+  float sy = m.windowHeight > 0 ? static_cast<float>(m.pixelHeight) / static_cast<float>(m.windowHeight) : 1;
+  return {x * sx, static_cast<float>(m.pixelHeight) - 1 - y * sy};
+}
+
+Vec2 FingerToEnginePixels(float nx, float ny, const WindowMetrics& m) {
+  // SDL spreads [0, 1] over the first to the last pixel; it may stray slightly outside.
+  nx = std::clamp(nx, 0.0f, 1.0f);
+  ny = std::clamp(ny, 0.0f, 1.0f);
+  float w = static_cast<float>(std::max(m.pixelWidth - 1, 0));
+  float h = static_cast<float>(std::max(m.pixelHeight - 1, 0));
+  return {nx * w, (1 - ny) * h};
+}
+
+void SdlEventRouter::SetMetrics(const WindowMetrics& m) {
+  metrics_ = m;
+  engine_.screenSize = {static_cast<float>(m.pixelWidth), static_cast<float>(m.pixelHeight)};
+}
+
+void SdlEventRouter::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  engine_.SetApplicationPaused(paused);
+}
+
+int SdlEventRouter::FindFinger(SDL_FingerID id) const {
+  for (size_t i = 0; i < fingers_.size(); ++i)
+    if (fingers_[i].used && fingers_[i].id == id) return static_cast<int>(i);
+  return -1;
+}
+
+int SdlEventRouter::AddFinger(SDL_FingerID id) {
+  int found = FindFinger(id);
+  if (found >= 0) return found;
+  for (size_t i = 0; i < fingers_.size(); ++i)
+    if (!fingers_[i].used) {
+      fingers_[i] = {id, true};
+      return static_cast<int>(i);
+    }
+  fingers_.push_back({id, true});
+  return static_cast<int>(fingers_.size() - 1);
+}
+
+SdlEventRouter::Action SdlEventRouter::Handle(const SDL_Event& e) {
+  Input& in = engine_.input;
+  switch (e.type) {
+    case SDL_QUIT:
+      return Action::Quit;
+    case SDL_APP_WILLENTERBACKGROUND:
+      SetPaused(true);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      SetPaused(false);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return Action::SizeChanged;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          in.ReleaseAll();
+          fingers_.clear();
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          SetPaused(true);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          SetPaused(false);
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.repeat) break;
+      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.FeedBack();
+      if (e.key.keysym.sym == SDLK_F11) return Action::ToggleFullscreen;
+      break;
+    // Mouse events SDL makes up from touches are dropped: the engine lets the first finger drive the pointer.
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      in.FeedMouseMove(WindowToEnginePixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), metrics_));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                   : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                   : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                          : -1;
+      if (button < 0) break;
+      in.FeedMouseMove(WindowToEnginePixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y), metrics_));
+      in.FeedMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    }
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      in.FeedScroll(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY);
+      break;
+    case SDL_FINGERDOWN:
+      in.FeedTouch(AddFinger(e.tfinger.fingerId), TouchPhase::Began,
+                   FingerToEnginePixels(e.tfinger.x, e.tfinger.y, metrics_));
+      break;
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      int slot = FindFinger(e.tfinger.fingerId);
+      if (slot < 0) break;  // went down before a focus loss, or never seen
+      bool up = e.type == SDL_FINGERUP;
+      in.FeedTouch(slot, up ? TouchPhase::Ended : TouchPhase::Moved,
+                   FingerToEnginePixels(e.tfinger.x, e.tfinger.y, metrics_));
+      if (up) fingers_[static_cast<size_t>(slot)].used = false;
+      break;
+    }
+    default:
+      break;
+  }
+  return Action::None;
+}
+
+}  // namespace bm
