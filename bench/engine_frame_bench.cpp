@@ -38,13 +38,34 @@ void AddWalker(Engine& e, bool hidden) {
   o->AddComponent<Rigidbody2D>()->bodyType = BodyType::Dynamic;
 }
 
+// A tower's trigger area that counts the walkers crossing it.
+struct Area : Component {
+  int inside = 0;
+  void OnTriggerEnter2D(SceneObject&) override { ++inside; }
+  void OnTriggerExit2D(SceneObject&) override { --inside; }
+};
+
+void AddArea(Engine& e, Vec2 at) {
+  SceneObject* o = e.CreateObject("Dan Slow");
+  o->SetLayer(layer::Slow);
+  o->localPosition = {at.x, at.y, 0};
+  auto* c = o->AddComponent<Collider2D>();
+  c->radius = 0.8f;
+  c->isTrigger = true;
+  o->AddComponent<Area>();
+}
+
 struct World {
   Engine engine;
   World(int hidden, int active) {
     Log::SetEchoToStderr(false);
     Random::Seed(1);
+    // As in a battle: walkers meet towers' triggers, never each other.
+    engine.physics().SetLayerCollision(layer::Enemy, layer::Enemy, false);
     for (int i = 0; i < hidden; ++i) AddWalker(engine, true);
     for (int i = 0; i < active; ++i) AddWalker(engine, false);
+    if (active > 0)
+      for (int i = 0; i < 40; ++i) AddArea(engine, {Random::Range(-6.0f, 6.0f), Random::Range(-4.5f, 4.5f)});
     for (int i = 0; i < 3; ++i) engine.Frame(0.02f);  // starts done, bodies made
   }
 };

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cassert>
 #include <limits>
 
@@ -439,11 +440,27 @@ void Engine::DestroyMarked() {
     }
     updatesDirty_ = true;
     CompactLists();
+    // One pass per parent (not a search per object): tearing down a scene of 10,000 pooled roots stays linear.
+    std::vector<SceneObject*> parents;
+    bool fromRoots = false;
     for (SceneObject* o : doomed) {
       objectCount_ -= CountTree(*o);
-      std::unique_ptr<SceneObject> owned = TakeOwnership(*o);
-      owned.reset();
+      if (o->parent_)
+        parents.push_back(o->parent_);
+      else
+        fromRoots = true;
     }
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    std::vector<std::unique_ptr<SceneObject>> graveyard;
+    auto bury = [&graveyard](std::vector<std::unique_ptr<SceneObject>>& list) {
+      auto keep = std::stable_partition(list.begin(), list.end(), [](const auto& c) { return !c->retired_; });
+      std::move(keep, list.end(), std::back_inserter(graveyard));
+      list.erase(keep, list.end());
+    };
+    for (SceneObject* p : parents) bury(p->children_);
+    if (fromRoots) bury(roots_);
+    graveyard.clear();  // components and children are freed here, after every list is consistent
   }
 }
 

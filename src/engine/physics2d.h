@@ -7,6 +7,8 @@
 // velocity move their object after it. Trigger contacts are reported to the components of
 // both objects: begin on the step the shapes start to overlap, continue on every later
 // step while they do, end on the step they part (or when one of them is hidden or destroyed).
+// Shapes are built from the collider fields when the world next needs them (a step, a query),
+// so fields set just after AddComponent count; later changes need Refresh().
 #pragma once
 
 #include <memory>
@@ -42,6 +44,7 @@ class Collider2D : public Component {
  private:
   friend class Physics2D;
   void* fixture_ = nullptr;  // b2Fixture* while in the world
+  bool inWorld_ = false;     // between Add and Remove; no fixture yet means waiting to be built
 };
 
 class Rigidbody2D : public Component {
@@ -52,6 +55,9 @@ class Rigidbody2D : public Component {
 
   Vec2 velocity() const;
   void SetVelocity(Vec2 v);
+
+  // Gives a body that already exists (the colliders came first) this body's type.
+  void OnEnable() override;
 
  private:
   friend class Physics2D;
@@ -76,11 +82,19 @@ class Physics2D {
 
   size_t BodyCount() const;
 
+  // Queries see objects where the last step (or SyncTransforms) left them, as colliders
+  // follow their objects once per step; new colliders are always found at once.
+  void SyncTransforms();
+  void SetAutoSyncTransforms(bool on);
+
   // Engine hooks.
   void Step(float dt);          // sync bodies, advance, move dynamic objects, report contacts
   void OnLayerChanged(SceneObject& object);
   void Add(Collider2D& collider);
   void Remove(Collider2D& collider);
+  void Refresh(Collider2D& collider);
+  bool OverlapPoint(const Collider2D& collider, Vec2 worldPoint) const;
+  void OnRigidbodyEnabled(Rigidbody2D& body);
 
  private:
   struct Impl;

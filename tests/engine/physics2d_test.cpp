@@ -1,0 +1,329 @@
+// Tests for 2D physics: overlap queries, trigger begin / continue / end, bodies, layers, pause and velocity.
+#include "engine/physics2d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/headless_driver.h"
+
+namespace bm {
+namespace {
+
+// Records every trigger reaction with the other object's name (read at once, so a stale object shows).
+struct TriggerLog : Component {
+  struct Entry {
+    char kind;  // 'E'nter, 'S'tay, 'X'exit
+    SceneObject* other;
+    std::string otherName;
+  };
+  std::vector<Entry> entries;
+
+  int Count(char kind) const {
+    int n = 0;
+    for (const Entry& e : entries) n += e.kind == kind;
+    return n;
+  }
+  bool AllFrom(const SceneObject* other) const {
+    for (const Entry& e : entries)
+      if (e.other != other || e.otherName != other->name) return false;
+    return true;
+  }
+  void OnTriggerEnter2D(SceneObject& o) override { entries.push_back({'E', &o, o.name}); }
+  void OnTriggerStay2D(SceneObject& o) override { entries.push_back({'S', &o, o.name}); }
+  void OnTriggerExit2D(SceneObject& o) override { entries.push_back({'X', &o, o.name}); }
+};
+
+// Hides whatever enters, like a goal that swallows walkers.
+struct HideOnEnter : Component {
+  void OnTriggerEnter2D(SceneObject& o) override { o.SetActive(false); }
+};
+
+using Names = std::vector<std::string>;
+
+class Physics2DTest : public ::testing::Test {
+ protected:
+  Physics2D& physics() { return engine.physics(); }
+
+  SceneObject* Circle(const char* name, Vec2 at, float radius, int layer = 0, bool trigger = false) {
+    SceneObject* o = engine.CreateObject(name);
+    o->localPosition = Vec3(at);
+    o->SetLayer(layer);
+    auto* c = o->AddComponent<Collider2D>();
+    c->radius = radius;
+    c->isTrigger = trigger;
+    return o;
+  }
+  SceneObject* Box(const char* name, Vec2 at, Vec2 size, int layer = 0, bool trigger = false) {
+    SceneObject* o = Circle(name, at, 0, layer, trigger);
+    auto* c = o->GetComponent<Collider2D>();
+    c->shape = Collider2D::Shape::Box;
+    c->size = size;
+    return o;
+  }
+  // A static 2 x 2 trigger box at the origin.
+  SceneObject* Trigger(int layer = 0) {
+    SceneObject* o = Box("trigger", {0, 0}, {2, 2}, layer, true);
+    o->AddComponent<TriggerLog>();
+    return o;
+  }
+  // A dynamic circle of radius 0.25, moved by its transform.
+  SceneObject* Walker(Vec2 at, int layer = 0) {
+    SceneObject* o = Circle("walker", at, 0.25f, layer);
+    o->AddComponent<Rigidbody2D>();
+    o->AddComponent<TriggerLog>();
+    return o;
+  }
+  static TriggerLog& Log(SceneObject* o) { return *o->GetComponent<TriggerLog>(); }
+
+  Names Hits(Vec2 center, float radius, LayerMask mask) {
+    Names out;
+    for (Collider2D* c : physics().OverlapCircleAll(center, radius, mask)) out.push_back(c->object().name);
+    return out;
+  }
+
+  Engine engine;
+  HeadlessDriver driver{engine, 0.02f};
+};
+
+TEST_F(Physics2DTest, OverlapCircleHonoursMaskScaleRotationAndCreationOrder) {
+  Box("wide", {0, 0}, {1, 1}, layer::Enemy)->localScale = {4, 1, 1};             // x in [-2, 2]
+  Circle("other layer", {0, 0}, 3, layer::FireCreacker);
+  Circle("scaled", {3, 0}, 0.5f, layer::Enemy, true)->localScale = {2, 0.5f, 1};  // radius 1
+  Box("upright", {-3, 0}, {2, 0.2f}, layer::Enemy)->localAngle = 90;             // y in [-1, 1]
+  const LayerMask enemy = Layers::MaskOf(layer::Enemy);
+
+  // Before the first step, so the shapes are built and placed on demand.
+  struct Case {
+    Vec2 center;
+    float radius;
+    LayerMask mask;
+    Names expected;
+  };
+  const Case cases[] = {
+      {{1.5f, 0}, 0.1f, enemy, {"wide"}},
+      {{2.2f, 0}, 0.1f, enemy, {"scaled"}},  // unscaled it would start at 2.5
+      {{0, 0.7f}, 0.1f, enemy, {}},
+      {{0, 0.7f}, 0.1f, enemy | Layers::MaskOf(layer::FireCreacker), {"other layer"}},
+      {{-3, 0.8f}, 0.1f, enemy, {"upright"}},
+      {{-2.5f, 0}, 0.1f, enemy, {}},  // unrotated it would reach x = -2
+      {{0, 0}, 4, enemy, {"wide", "scaled", "upright"}},
+      {{0, 0}, 4, kAllLayers, {"wide", "other layer", "scaled", "upright"}},
+      {{0, 0}, 4, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.center.x << "," << c.center.y << " r " << c.radius);
+    EXPECT_EQ(Hits(c.center, c.radius, c.mask), c.expected);
+    Collider2D* first = physics().OverlapCircle(c.center, c.radius, c.mask);
+    EXPECT_EQ(first ? first->object().name : "", c.expected.empty() ? "" : c.expected.front());
+  }
+
+  // Moved by its transform: found at the old place until the next step or an explicit sync.
+  engine.Find("wide")->localPosition = {10, 10, 0};
+  EXPECT_EQ(Hits({10, 10}, 0.1f, enemy), Names{});
+  physics().SyncTransforms();
+  EXPECT_EQ(Hits({10, 10}, 0.1f, enemy), Names{"wide"});
+  EXPECT_EQ(Hits({1.5f, 0}, 0.1f, enemy), Names{});
+}
+
+TEST_F(Physics2DTest, ShapesFollowRefreshOffsetAndObjectRotation) {
+  SceneObject* ball = Circle("ball", {1, 1}, 0.5f);
+  auto* circle = ball->GetComponent<Collider2D>();
+  EXPECT_TRUE(circle->OverlapPoint({1.4f, 1}));
+  EXPECT_FALSE(circle->OverlapPoint({1.7f, 1}));
+  circle->radius = 1;
+  circle->Refresh();
+  EXPECT_TRUE(circle->OverlapPoint({1.7f, 1}));
+
+  SceneObject* arm = Box("arm", {1, 1}, {1, 1});
+  auto* box = arm->GetComponent<Collider2D>();
+  box->offset = {2, 0};
+  box->Refresh();
+  EXPECT_TRUE(box->OverlapPoint({3, 1}));
+  arm->localAngle = 90;  // the offset turns with the object
+  EXPECT_TRUE(box->OverlapPoint({1, 3}));
+  EXPECT_FALSE(box->OverlapPoint({3, 1}));
+  arm->SetActive(false);
+  EXPECT_FALSE(box->OverlapPoint({1, 3}));
+}
+
+TEST_F(Physics2DTest, WalkerMovedThroughTriggerGetsOneEnterStaysAndOneExit) {
+  SceneObject* trigger = Trigger();
+  SceneObject* walker = Walker({-3, 0});
+  float enterX = NAN, exitX = NAN;
+  for (int i = 1; i <= 60; ++i) {
+    float x = -3.0f + 0.1f * static_cast<float>(i);
+    walker->localPosition.x = x;
+    driver.Step();
+    ASSERT_EQ(walker->position().x, x) << "a body at rest must not move its object";
+    if (Log(trigger).Count('E') == 1 && std::isnan(enterX)) enterX = x;
+    if (Log(trigger).Count('X') == 1 && std::isnan(exitX)) exitX = x;
+  }
+  // The circle (radius 0.25) meets the box edge at +-1.
+  EXPECT_NEAR(enterX, -1.2f, 1e-4f);
+  EXPECT_NEAR(exitX, 1.3f, 1e-4f);
+  for (SceneObject* side : {trigger, walker}) {
+    const TriggerLog& log = Log(side);
+    SceneObject* other = side == trigger ? walker : trigger;
+    EXPECT_EQ(log.Count('E'), 1);
+    EXPECT_EQ(log.Count('S'), 24);  // -1.1 to 1.2
+    EXPECT_EQ(log.Count('X'), 1);
+    EXPECT_EQ(log.entries.front().kind, 'E');
+    EXPECT_EQ(log.entries.back().kind, 'X');
+    EXPECT_TRUE(log.AllFrom(other));
+  }
+}
+
+TEST_F(Physics2DTest, HiddenWalkerLeavesTheWorldAndOnlyThePartnerHearsTheExit) {
+  SceneObject* trigger = Trigger();
+  SceneObject* walker = Walker({0, 0});
+  driver.Step();
+  ASSERT_EQ(Log(trigger).Count('E'), 1);
+  ASSERT_EQ(Log(walker).Count('E'), 1);
+  EXPECT_EQ(physics().BodyCount(), 2u);
+
+  walker->SetActive(false);
+  EXPECT_EQ(physics().BodyCount(), 1u);
+  EXPECT_EQ(Hits({0, 0}, 0.1f, kAllLayers), Names{"trigger"});
+  driver.Steps(2);
+  EXPECT_EQ(Log(trigger).Count('X'), 1);
+  EXPECT_EQ(Log(trigger).entries.size(), 2u);
+  EXPECT_TRUE(Log(trigger).AllFrom(walker));
+  EXPECT_EQ(Log(walker).entries.size(), 1u);
+
+  // Taken from a pool inside the trigger again: a fresh enter for both.
+  walker->SetActive(true);
+  driver.Step();
+  EXPECT_EQ(Log(trigger).Count('E'), 2);
+  EXPECT_EQ(Log(walker).Count('E'), 2);
+
+  // Hidden and reused far away within one frame: one exit for the trigger, none for the walker.
+  walker->SetActive(false);
+  walker->localPosition = {20, 0, 0};
+  walker->SetActive(true);
+  driver.Steps(2);
+  EXPECT_EQ(Log(trigger).Count('X'), 2);
+  EXPECT_EQ(Log(walker).Count('X'), 0);
+  EXPECT_EQ(physics().BodyCount(), 2u);
+
+  // Destroyed while inside (at the end of the frame): its body goes and nothing later names it.
+  walker->localPosition = {0, 0, 0};
+  driver.Step();
+  ASSERT_EQ(Log(trigger).Count('E'), 3);
+  engine.Destroy(walker);
+  driver.Step();
+  size_t heard = Log(trigger).entries.size();
+  driver.Steps(2);
+  EXPECT_EQ(physics().BodyCount(), 1u);
+  EXPECT_EQ(Log(trigger).entries.size(), heard);
+}
+
+TEST_F(Physics2DTest, ObjectHiddenByAnEarlierCallbackHearsNothingMore) {
+  SceneObject* goal = Trigger();  // created first, so its side of the pair is told first
+  goal->AddComponent<HideOnEnter>();
+  SceneObject* walker = Walker({3, 0});
+  driver.Step();
+  walker->localPosition = {0, 0, 0};
+  driver.Step();
+  EXPECT_FALSE(walker->activeInHierarchy());
+  EXPECT_EQ(Log(goal).Count('E'), 1);
+  EXPECT_TRUE(Log(walker).entries.empty());
+  driver.Step();
+  EXPECT_EQ(Log(goal).Count('X'), 1);
+  EXPECT_TRUE(Log(walker).entries.empty());
+  EXPECT_EQ(physics().BodyCount(), 1u);
+}
+
+TEST_F(Physics2DTest, BodiesAreSharedPerObjectAndFollowComponents) {
+  SceneObject* pair = Circle("pair", {5, 5}, 0.5f);
+  pair->AddComponent<Collider2D>()->offset = {1, 0};
+  EXPECT_EQ(physics().BodyCount(), 1u);
+  for (int i = 0; i < 10; ++i) Circle("pooled", {0, 0}, 1)->SetActive(false);
+  EXPECT_EQ(physics().BodyCount(), 1u);
+  EXPECT_EQ(Hits({6, 5}, 0.1f, kAllLayers), Names{"pair"});
+
+  // A static circle never meets a static trigger; given a Rigidbody2D later, it does.
+  SceneObject* trigger = Trigger();
+  SceneObject* late = Circle("late", {0, 0}, 0.25f);
+  driver.Step();
+  EXPECT_TRUE(Log(trigger).entries.empty());
+  late->AddComponent<Rigidbody2D>();
+  driver.Step();
+  EXPECT_EQ(Log(trigger).Count('E'), 1);
+  EXPECT_TRUE(Log(trigger).AllFrom(late));
+}
+
+TEST_F(Physics2DTest, LayerChangesRefilterContactsAndQueries) {
+  constexpr int kZone = 20, kGhost = 21;  // above 16, where Box2D's own filter bits end
+  physics().SetLayerCollision(kZone, kGhost, false);
+  EXPECT_FALSE(physics().GetLayerCollision(kGhost, kZone));
+  EXPECT_TRUE(physics().GetLayerCollision(kZone, layer::Enemy));
+
+  SceneObject* trigger = Trigger(kZone);
+  SceneObject* walker = Walker({0, 0}, layer::Enemy);
+  driver.Step();
+  ASSERT_EQ(Log(trigger).Count('E'), 1);
+
+  walker->SetLayer(kGhost);
+  driver.Step();
+  EXPECT_EQ(Log(trigger).Count('X'), 1);
+  EXPECT_EQ(Log(walker).Count('X'), 1);
+  EXPECT_EQ(Hits({0, 0}, 0.1f, Layers::MaskOf(layer::Enemy)), Names{});
+  EXPECT_EQ(Hits({0, 0}, 0.1f, Layers::MaskOf(kGhost)), Names{"walker"});
+
+  walker->SetLayer(layer::Enemy);
+  driver.Step();
+  EXPECT_EQ(Log(trigger).Count('E'), 2);
+
+  physics().SetLayerCollision(layer::Enemy, kZone, false);
+  driver.Step();
+  EXPECT_EQ(Log(trigger).Count('X'), 2);
+  EXPECT_EQ(Log(walker).entries.size(), Log(trigger).entries.size());
+}
+
+TEST_F(Physics2DTest, PausedStepMovesAndReportsNothing) {
+  SceneObject* trigger = Trigger();
+  SceneObject* walker = Walker({3, 0});
+  walker->GetComponent<Rigidbody2D>()->SetVelocity({-1, 0});
+  engine.time.timeScale = 0;
+  driver.Steps(3);
+  walker->localPosition = {0.5f, 0, 0};
+  driver.Steps(3);
+  EXPECT_EQ(walker->position().x, 0.5f);
+  EXPECT_TRUE(Log(trigger).entries.empty());
+
+  engine.time.timeScale = 1;
+  driver.Step();
+  EXPECT_EQ(Log(trigger).Count('E'), 1);
+  EXPECT_LT(walker->position().x, 0.5f);
+}
+
+TEST_F(Physics2DTest, VelocityWithDampingMovesTheObjectAndSlows) {
+  SceneObject* o = engine.CreateObject("shell");
+  o->localPosition = {0, 0, 5};
+  auto* rb = o->AddComponent<Rigidbody2D>();
+  rb->linearDamping = 1;
+  rb->SetVelocity({2, 0});
+  driver.Step();  // no collider yet, so no body: the velocity is only kept
+  EXPECT_EQ(rb->velocity(), Vec2(2, 0));
+  EXPECT_EQ(o->position(), Vec3(0, 0, 5));
+
+  o->AddComponent<Collider2D>()->radius = 0.1f;
+  float v = 2, x = 0;
+  for (int i = 0; i < 25; ++i) {
+    driver.Step();
+    v /= 1 + 0.02f * rb->linearDamping;  // Box2D damps before it moves
+    x += 0.02f * v;
+  }
+  EXPECT_NEAR(rb->velocity().x, v, 1e-4f);
+  EXPECT_LT(rb->velocity().x, 1.3f);
+  EXPECT_NEAR(o->position().x, x, 1e-4f);
+  EXPECT_EQ(o->position().y, 0);
+  EXPECT_EQ(o->position().z, 5);
+}
+
+}  // namespace
+}  // namespace bm
