@@ -1,0 +1,85 @@
+// Enemy: one enemy unit (ground unit or boat): its walk along a road's points, health, burning,
+// slowing, freezing, tunnels, death for money and escape for health.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/layers.h"
+#include "engine/math.h"
+#include "engine/presentation.h"
+#include "engine/scene_object.h"
+
+namespace bm {
+
+using Dele_CheckTargetNull = std::function<void()>;
+
+class Enemy : public Component {
+ public:
+  static constexpr float kDeadMarker = -10000009;
+
+  Dele_CheckTargetNull dele_CheckTargetNull;
+  float speedMove = 4;
+  float speedRotation = 6;
+  float timeWaiteBoat = 0;
+  LayerMask layerEnemy = Layers::MaskOf(layer::Enemy);
+  float heart = 50;
+  std::string enemyIndex;
+  bool isBoat = false;
+  int getMoney = 2;
+  float timeBurn = 3;
+  SceneObject* heartObject = nullptr;
+  std::vector<AudioClip> clipEnemyDie;
+  std::vector<SceneObject*> efxCartrigdedStraight;
+  SceneObject* efxCartrigdedRocket = nullptr;
+  SceneObject* efxCartrigdedSlow = nullptr;
+  SceneObject* efxCartrigdedBurnFire = nullptr;
+  SceneObject* efxWhenDie = nullptr;
+  Vec3 posShadow;
+  SceneObject* objectShadow = nullptr;
+  bool isSlowAll = false;
+  float scaleHeartDefaultX = 1;
+  float heartMax = 50;
+  float speedMoveDefault = 4;
+  std::span<const Vec3> pos_Lis;
+  std::span<const float> rotateZ_lis;
+  int alarmIndex = 0;
+  SceneObject* effectSlow = nullptr;
+  int efxStraightIndex = 0;
+  float multileDamageBurnFire = 15;
+  float damageBurnFire = 15;
+  RoutineHandle efxBurn;
+  float damageSlow = 0.86f;
+  float damageSlowCurrent = 0.86f;
+  bool isSpeedHellfire = false;
+
+  void Start() override;
+  void OnTriggerEnter2D(SceneObject& other) override;
+  void OnTriggerStay2D(SceneObject& other) override;
+  void OnTriggerExit2D(SceneObject& other) override;
+
+  void Move(float timeDelayNewEnemy, float testDevice);
+  void LossHeartEnemy(float lossHeart);
+  void EffectWhenCatrigded(int stypeCatrigded);
+  void SetSpeedMove(float speed11) { speedMove = speed11; }
+  float GetSpeedMove() const;
+  void ActiveFalseEfxWhenDie();
+
+  // Burn damage per tick for a flame tower of level L (and hell fire).
+  static float BurnDamage(float base, int level, bool hellFiring);
+
+  Routine MoveByList(float timeDelay, float testDevice);
+  Vec3 PosEfxRandom() const;
+  void EffectWhenCatrigded(SceneObject* objEfxCatrigded);
+  void EffectWhenCatrigded(SceneObject* objEfxCatrigded, float timeDes);
+  Routine SetActiveFalseObj(SceneObject* obj, float tActive);
+  void BurnFire();
+  void CancleBurnFire();
+  void SetOffIsSlowAll();
+  void SlowOff();
+  void CallSoundSingle(const AudioClip& ac);
+};
+
+}  // namespace bm

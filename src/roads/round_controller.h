@@ -1,0 +1,34 @@
+// RoundController: the road registry: random variants of every designer road, grouped, and the
+// dense point lists the walkers read by road index.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/singleton.h"
+
+namespace bm {
+
+class DrawPath;
+
+class RoundController : public Singleton<RoundController> {
+ public:
+  static inline std::vector<DrawPath*> drawPathScript_Lis;  // every road of the battle, by road index
+  std::vector<SceneObject*> roadParent_Lis;                 // one group per designer road
+  int numberRoadRandom = 0;
+  float epsilon = 0;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  // The road's own lists (empty when out of range); valid for the battle.
+  std::span<const Vec3> GetPointOnRoad(int i) const;
+  std::span<const float> GetRotateZ(int i) const;
+  int GetAlarmIndex(int i) const;
+  void CreatRandomRoads();
+  int RoadCount() const { return static_cast<int>(drawPathScript_Lis.size()); }
+};
+
+}  // namespace bm

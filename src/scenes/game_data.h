@@ -1,0 +1,86 @@
+// The designer data of a battle, loaded and validated from data/: enemy kinds and maps.
+// A broken file is refused with a message naming the file, the JSON path and the reason.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "battle/wave_data.h"
+#include "engine/camera.h"
+#include "engine/math.h"
+
+namespace bm {
+
+// One enemy kind (data/enemies.json, "enemies": [...], kinds 1..N in order).
+struct EnemyKindData {
+  int kind = 1;
+  std::string name;          // shown to designers and used for the sprite: "enemy_<kind>"
+  float heart = 50;
+  int getMoney = 2;
+  float speedMove = 4;
+  float speedRotation = 6;
+  bool isBoat = false;
+  float timeWaiteBoat = 0;
+  float timeBurn = 3;
+  Vec3 posShadow{0.06f, 0.06f, 0};
+  float size = 0.4f;         // body diameter in world units (collider and sprite)
+  Color color{1, 1, 1, 1};   // body tint
+};
+
+struct RoadData {
+  std::vector<Vec2> points;  // control points, at least 2
+  bool water = false;        // a water road: drawn as a river; boats use it
+};
+
+// Placeable land and tunnels are boxes (centre, size, angle) or circles (centre, radius).
+struct AreaData {
+  bool circle = false;
+  Vec2 center;
+  Vec2 size{1, 1};
+  float radius = 0.5f;
+  float angle = 0;
+};
+
+struct MapData {
+  int index = 0;             // the map number, 1-based
+  std::string file;          // the file it was read from
+  std::string name;
+  std::string ground = "grass";  // grass, sand, snow
+  Vec2 size{13.66f, 10.24f};
+  int setMoney = 120;
+  float timeEndGame = 2;
+  bool isTurnAutomatic = true;
+  int numberRoadRandom = 4;
+  float widthRoad = 0.12f;
+  int helth = 30;
+  std::vector<RoadData> roads;     // each road a group
+  std::vector<AreaData> land;      // where towers may stand
+  std::vector<AreaData> tunnels;   // "Subway" triggers
+  std::vector<Vec2> spots;         // the help hand's suggested tower spots, in order
+  CrateDataMap waves;
+};
+
+struct GameData {
+  std::vector<EnemyKindData> enemies;
+  // maps[i] is map i+1; a map whose file is broken has no value and its error below.
+  std::vector<std::optional<MapData>> maps;
+  std::vector<std::string> mapErrors;  // same length as maps; empty where the map loaded
+  std::string enemiesError;            // empty when data/enemies.json loaded
+};
+
+// Reads data/enemies.json and data/maps/map01.json, map02.json, ... (consecutive numbers,
+// stopping at the first missing file) from dataDir. Never throws; errors are collected.
+GameData LoadGameData(const std::string& dataDir);
+
+// Parsers for one file's text, for tests and tools; on failure return nothing and set error
+// to "<file>: <json path>: <reason>".
+std::optional<std::vector<EnemyKindData>> ParseEnemies(const std::string& text, const std::string& file,
+                                                       std::string& error);
+std::optional<MapData> ParseMap(const std::string& text, const std::string& file, int index, int enemyKinds,
+                                std::string& error);
+
+// The project's own data folder (next to the sources), or $BRAKMOOR_DATA when set.
+std::string DefaultDataDir();
+
+}  // namespace bm
