@@ -46,7 +46,11 @@ class EnemyMoveController : public Singleton<EnemyMoveController>, public EnemyS
   RoutineHandle countTime;
   bool isCheck = true;
   bool isNewTurn = false;
+  RoutineHandle releaseRoutine;      // the running release routine of the current wave
+  bool isStartWaveCalled = false;    // the first-wave countdown has been started this battle
+  std::vector<std::vector<Ref<SceneObject>>> objEnemyAlive;  // objEnemy as weak references
 
+  ~EnemyMoveController() override;
   void Awake() override;
   void Start() override;
   void Update() override;
@@ -66,6 +70,11 @@ class EnemyMoveController : public Singleton<EnemyMoveController>, public EnemyS
   Routine CallEnemyEachTurn();
   Routine CountTime();
   Routine MoveEnemy(SceneObject* enemy, int road, float timeDelay);
+
+  // Enemies still on the map: the children of enemyObjects.
+  int EnemiesOnMap() const;
+  // The next unreleased pool copy of a kind index, or nullptr when that kind has none left.
+  SceneObject* TakeFromPool(int kindIndex);
 
   // Pool size of each kind for the wave data: the first entry of each wave per kind.
   static std::vector<int> PoolCounts(const CrateDataMap& data, int kinds);

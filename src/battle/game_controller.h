@@ -66,6 +66,8 @@ class GameController : public Singleton<GameController> {
   int numberEnemyMaxInWave = 0;
   bool isButtonYoulose = false;
   bool isOffHand = true;
+  bool isWinDone = false;   // YouWin already ran this battle
+  bool isLoseDone = false;  // YouLose already ran this battle
 
   // The map number to play for a stored "Map" value and a number of maps.
   static int ChooseMapIndex(int stored, int mapCount);
@@ -105,6 +107,12 @@ class GameController : public Singleton<GameController> {
   Routine DisplayStarWin(SceneObject* objectObject);
   void FixButtonEndGame(const std::vector<std::string>& nameButton, SceneObject* parentButtonEndGame, bool isText);
   void ShowFullBanner();
+
+  // The live wave scheduler: the one found in the map, else the scheduler's instance (may be null).
+  EnemyMoveController* Waves() const;
+
+ private:
+  Ref<EnemyMoveController> waves_;
 };
 
 }  // namespace bm

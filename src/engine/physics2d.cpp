@@ -1,13 +1,17 @@
-// 2D physics over Box2D: one world, a body per object with colliders, pose sync, queries and trigger dispatch.
+// 2D physics on Box2D's shapes, trees and overlap tests: bodies per active object, pose sync,
+// velocity, layer filter, trigger contacts and circle queries.
+//
+// Sections: shapes | world | queries | layers | step | membership | components
 #include "engine/physics2d.h"
 
-#include <box2d/box2d.h>
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_collision.h>
+#include <box2d/b2_dynamic_tree.h>
+#include <box2d/b2_polygon_shape.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -15,211 +19,189 @@
 #include "engine/scene_object.h"
 
 namespace bm {
-
 namespace {
 
 // Degenerate shapes would upset Box2D; nothing in the game is smaller than this.
 constexpr float kMinExtent = 0.001f;
 
-Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
-
-b2BodyType TypeFor(const Rigidbody2D* rb) {
-  if (!rb) return b2_staticBody;
-  switch (rb->bodyType) {
-    case BodyType::Dynamic: return b2_dynamicBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Static: break;
-  }
-  return b2_staticBody;
-}
-
-// Collects fixtures on a mask that overlap a circle exactly (the tree only knows fat boxes).
-class CircleQuery : public b2QueryCallback {
- public:
-  CircleQuery(Vec2 center, float radius, LayerMask mask, std::vector<Collider2D*>& out) : mask_(mask), out_(out) {
-    circle_.m_p.Set(center.x, center.y);
-    circle_.m_radius = std::max(radius, 0.0f);
-    xf_.SetIdentity();
-  }
-  b2AABB Bounds() const {
-    b2AABB box;
-    b2Vec2 r(circle_.m_radius, circle_.m_radius);
-    box.lowerBound = circle_.m_p - r;
-    box.upperBound = circle_.m_p + r;
-    return box;
-  }
-  bool ReportFixture(b2Fixture* f) override {
-    Collider2D* c = ColliderOf(f);
-    if ((mask_ & Layers::MaskOf(c->object().layer())) == 0) return true;
-    if (b2TestOverlap(&circle_, 0, f->GetShape(), 0, xf_, f->GetBody()->GetTransform())) out_.push_back(c);
-    return true;
-  }
-
- private:
-  b2CircleShape circle_;
-  b2Transform xf_;
-  LayerMask mask_;
-  std::vector<Collider2D*>& out_;
-};
+bool ShapeFitsMask(int layerIndex, LayerMask mask) { return (mask & Layers::MaskOf(layerIndex)) != 0; }
 
 }  // namespace
 
-// The world is its own contact listener (records touching pairs) and contact filter (layer matrix;
-// Box2D's own filter bits are 16 wide, too narrow for 32 layers).
-struct Physics2D::Impl : public b2ContactListener, public b2ContactFilter {
+// ---------------------------------------------------------------- shapes
+
+struct ShapeRec {
+  Collider2D* collider = nullptr;
+  SceneObject* object = nullptr;
+  bool isCircle = true;
+  b2CircleShape circle;
+  b2PolygonShape box;
+  b2Transform xf;
+  int32 proxy = b2_nullNode;
+  bool mover = false;  // in the movers' tree (its object has a dynamic body)
+  int layer = 0;
+  Vec2 pos;
+  float angle = 0;
+  bool built = false;
+
+  const b2Shape* shape() const { return isCircle ? static_cast<const b2Shape*>(&circle) : &box; }
+  b2AABB Aabb() const {
+    b2AABB a;
+    shape()->ComputeAABB(&a, xf, 0);
+    return a;
+  }
+};
+
+// ---------------------------------------------------------------- world
+
+struct Physics2D::Impl {
   struct BodyRec {
-    SceneObject* object = nullptr;
-    b2Body* body = nullptr;       // built on the next flush
-    Rigidbody2D* rb = nullptr;    // the object's first Rigidbody2D, read when the body is built
-    int colliders = 0;            // colliders of the object in the world, built or waiting
-    Vec2 pos;                     // object pose the body was last placed at
-    float angle = 0;
+    Rigidbody2D* rb = nullptr;
+    int colliders = 0;
   };
-  // Colliders of a touching pair, lower sequence first.
-  using PairKey = std::pair<uint64_t, uint64_t>;
+  using PairKey = std::pair<uint64_t, uint64_t>;  // collider sequences, lower first
   struct Pair {
-    Ref<SceneObject> a, b;
-    bool touching = false;     // Box2D says so now
-    bool wasTouching = false;  // as of the last dispatch
-    bool removedA = false, removedB = false;  // that side left the world while touching
+    PairKey key;
+    Ref<SceneObject> a, b;  // objects of the lower and the higher collider
+    bool operator<(const Pair& o) const { return key < o.key; }
   };
   enum class Kind { Enter, Stay, Exit };
-  struct Event {
-    Kind kind;
-    Ref<SceneObject> a, b;
-    bool toA, toB;
-  };
 
-  Impl() : world(b2Vec2(0, 0)) {
-    world.SetContactListener(this);
-    world.SetContactFilter(this);
-    world.SetAllowSleeping(false);       // bodies are moved by SetTransform, which does not wake them
-    world.SetContinuousPhysics(false);   // nothing relies on solid collision response
-    layerMasks.fill(kAllLayers);
+  Impl() { layerMasks.fill(kAllLayers); }
+  ~Impl() {
+    for (auto& [c, rec] : shapes) delete rec;
   }
 
-  static PairKey KeyOf(const Collider2D& x, const Collider2D& y) {
-    return x.sequence() < y.sequence() ? PairKey{x.sequence(), y.sequence()} : PairKey{y.sequence(), x.sequence()};
+  bool Meets(int la, int lb) const { return (layerMasks[static_cast<size_t>(la)] & Layers::MaskOf(lb)) != 0; }
+
+  b2DynamicTree& TreeOf(const ShapeRec& s) { return s.mover ? movers : statics; }
+
+  bool IsMover(const SceneObject& o) {
+    auto it = bodies.find(&o);
+    Rigidbody2D* rb = it == bodies.end() ? nullptr : it->second.rb;
+    return rb && rb->bodyType == BodyType::Dynamic;
   }
 
-  // --- b2ContactFilter
-  bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
-    int la = ColliderOf(fa)->object().layer();
-    int lb = ColliderOf(fb)->object().layer();
-    return (layerMasks[static_cast<size_t>(la)] & Layers::MaskOf(lb)) != 0;
-  }
-
-  // --- b2ContactListener (EndContact also comes from DestroyFixture and SetType, outside the step)
-  void BeginContact(b2Contact* contact) override {
-    Collider2D* x = ColliderOf(contact->GetFixtureA());
-    Collider2D* y = ColliderOf(contact->GetFixtureB());
-    PairKey key = KeyOf(*x, *y);
-    Pair& p = pairs[key];
-    if (x->sequence() > y->sequence()) std::swap(x, y);
-    p.a = &x->object();
-    p.b = &y->object();
-    p.touching = true;
-    p.removedA = p.removedB = false;
-  }
-  void EndContact(b2Contact* contact) override {
-    const Collider2D* x = ColliderOf(contact->GetFixtureA());
-    const Collider2D* y = ColliderOf(contact->GetFixtureB());
-    auto it = pairs.find(KeyOf(*x, *y));
-    if (it == pairs.end()) return;
-    Pair& p = it->second;
-    p.touching = false;
-    if (removing) {
-      if (removing->sequence() == it->first.first) p.removedA = true;
-      if (removing->sequence() == it->first.second) p.removedB = true;
-    }
-  }
-
-  BodyRec* Find(const SceneObject& object) {
-    auto it = index.find(&object);
-    return it == index.end() ? nullptr : &records[it->second];
-  }
-
-  // Forces a contact search at the start of the next step (Box2D otherwise waits one step).
-  static void Touch(b2Body* body) { body->SetTransform(body->GetPosition(), body->GetAngle()); }
-
-  void BuildBody(BodyRec& r) {
-    r.rb = r.object->GetComponent<Rigidbody2D>();
-    Vec3 p = r.object->position();
-    r.pos = p.xy();
-    r.angle = r.object->angle();
-    b2BodyDef def;
-    def.type = TypeFor(r.rb);
-    def.position.Set(p.x, p.y);
-    def.angle = r.angle * kDeg2Rad;
-    def.fixedRotation = true;  // the object's angle drives the body, never the reverse
-    def.userData.pointer = reinterpret_cast<uintptr_t>(r.object);
-    if (r.rb) {
-      def.linearVelocity.Set(r.rb->velocity_.x, r.rb->velocity_.y);
-      def.linearDamping = r.rb->linearDamping;
-      def.gravityScale = r.rb->gravityScale;
-    }
-    r.body = world.CreateBody(&def);
-  }
-
-  // Density stays 0: Box2D then gives dynamic bodies unit mass centred on the body origin, so a
-  // body at rest reports back exactly the position it was given.
-  static void BuildFixture(BodyRec& r, Collider2D& c) {
-    Vec3 s = c.object().lossyScale();
-    float sx = std::fabs(s.x), sy = std::fabs(s.y);
-    b2Vec2 center(c.offset.x * s.x, c.offset.y * s.y);
-    b2CircleShape circle;
-    b2PolygonShape box;
-    b2FixtureDef def;
-    if (c.shape == Collider2D::Shape::Circle) {
-      circle.m_p = center;
-      circle.m_radius = std::max(std::fabs(c.radius) * std::max(sx, sy), kMinExtent);
-      def.shape = &circle;
+  void Shape(ShapeRec& s) {
+    const Collider2D& c = *s.collider;
+    Vec3 scale = c.object().lossyScale();
+    float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+    b2Vec2 center(c.offset.x * scale.x, c.offset.y * scale.y);
+    s.isCircle = c.shape == Collider2D::Shape::Circle;
+    if (s.isCircle) {
+      s.circle.m_p = center;
+      s.circle.m_radius = std::max(std::fabs(c.radius) * std::max(sx, sy), kMinExtent);
     } else {
-      box.SetAsBox(std::max(std::fabs(c.size.x) * sx * 0.5f, kMinExtent),
-                   std::max(std::fabs(c.size.y) * sy * 0.5f, kMinExtent), center, 0);
-      def.shape = &box;
+      s.box.SetAsBox(std::max(std::fabs(c.size.x) * sx * 0.5f, kMinExtent), std::max(std::fabs(c.size.y) * sy * 0.5f, kMinExtent),
+                     center, 0);
     }
-    def.isSensor = c.isTrigger;
-    def.density = 0;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
-    c.fixture_ = r.body->CreateFixture(&def);
   }
 
-  // Builds bodies and fixtures for colliders added since the last flush.
+  void PlaceAt(ShapeRec& s, Vec2 p, float a) {
+    s.pos = p;
+    s.angle = a;
+    s.xf.Set(b2Vec2(p.x, p.y), a * kDeg2Rad);
+  }
+
+  void Build(ShapeRec& s) {
+    Vec3 p = s.object->position();
+    PlaceAt(s, p.xy(), s.object->angle());
+    Shape(s);
+    s.layer = s.object->layer();
+    s.mover = IsMover(*s.object);
+    s.proxy = TreeOf(s).CreateProxy(s.Aabb(), &s);
+    s.built = true;
+  }
+
+  void Unbuild(ShapeRec& s) {
+    if (!s.built) return;
+    TreeOf(s).DestroyProxy(s.proxy);
+    s.proxy = b2_nullNode;
+    s.built = false;
+  }
+
   void Flush() {
-    for (Collider2D* c : pending) {
-      BodyRec* r = Find(c->object());
-      if (!r) continue;
-      if (!r->body) BuildBody(*r);
-      BuildFixture(*r, *c);
-    }
+    for (ShapeRec* s : pending)
+      if (!s->built) Build(*s);
     pending.clear();
   }
 
-  void SyncPose(BodyRec& r) {
-    Vec3 p = r.object->position();
-    float a = r.object->angle();
-    if (p.x == r.pos.x && p.y == r.pos.y && a == r.angle) return;
-    r.body->SetTransform(b2Vec2(p.x, p.y), a * kDeg2Rad);
-    r.pos = p.xy();
-    r.angle = a;
+  void SyncPose(ShapeRec& s) {
+    Vec3 p = s.object->position();
+    float a = s.object->angle();
+    if (p.x == s.pos.x && p.y == s.pos.y && a == s.angle) return;
+    b2Vec2 displacement(p.x - s.pos.x, p.y - s.pos.y);
+    PlaceAt(s, p.xy(), a);
+    TreeOf(s).MoveProxy(s.proxy, s.Aabb(), displacement);
   }
 
-  // New colliders enter the world before a query; moved objects only with autoSyncTransforms
+  void SyncAll() {
+    Flush();
+    for (ShapeRec* s : ordered) SyncPose(*s);
+  }
+
+  // New colliders enter the world before a query; moved objects only with auto-sync
   // (otherwise at the next step), since a full sync costs more than the query itself.
   void Prepare() {
     Flush();
     if (autoSync) SyncAll();
   }
-  void SyncAll() {
-    for (BodyRec& r : records) SyncPose(r);
+
+  template <class Visit>
+  struct TreeQuery {
+    const b2DynamicTree* tree;
+    Visit* visit;
+    bool QueryCallback(int32 proxy) {
+      (*visit)(*static_cast<ShapeRec*>(tree->GetUserData(proxy)));
+      return true;
+    }
+  };
+  template <class Visit>
+  void Query(const b2DynamicTree& tree, const b2AABB& box, Visit visit) const {
+    TreeQuery<Visit> q{&tree, &visit};
+    tree.Query(&q, box);
   }
-  bool autoSync = false;
 
   void Collect(Vec2 center, float radius, LayerMask mask, std::vector<Collider2D*>& out) {
     Prepare();
-    CircleQuery query(center, radius, mask, out);
-    world.QueryAABB(&query, query.Bounds());
+    b2CircleShape probe;
+    probe.m_p.Set(center.x, center.y);
+    probe.m_radius = std::max(radius, 0.0f);
+    b2Transform identity;
+    identity.SetIdentity();
+    b2AABB box;
+    box.lowerBound = probe.m_p - b2Vec2(probe.m_radius, probe.m_radius);
+    box.upperBound = probe.m_p + b2Vec2(probe.m_radius, probe.m_radius);
+    auto visit = [&](ShapeRec& s) {
+      if (ShapeFitsMask(s.layer, mask) && b2TestOverlap(&probe, 0, s.shape(), 0, identity, s.xf)) out.push_back(s.collider);
+    };
+    Query(statics, box, visit);
+    Query(movers, box, visit);
+  }
+
+  // Every touching pair now: each dynamic shape against the static tree, and against other
+  // dynamic shapes only when some dynamic layer meets its layer.
+  void FindPairs() {
+    current.clear();
+    LayerMask moverLayers = 0;
+    for (ShapeRec* s : ordered)
+      if (s->mover) moverLayers |= Layers::MaskOf(s->layer);
+    for (ShapeRec* m : ordered) {
+      if (!m->mover) continue;
+      b2AABB box = m->Aabb();
+      auto meet = [&](ShapeRec& o) {
+        if (&o == m || o.object == m->object || !Meets(m->layer, o.layer)) return;
+        if (o.mover && o.collider->sequence() < m->collider->sequence()) return;  // each mover pair once
+        if (!b2TestOverlap(m->shape(), 0, o.shape(), 0, m->xf, o.xf)) return;
+        bool mFirst = m->collider->sequence() < o.collider->sequence();
+        ShapeRec& lo = mFirst ? *m : o;
+        ShapeRec& hi = mFirst ? o : *m;
+        current.push_back({{lo.collider->sequence(), hi.collider->sequence()}, lo.object, hi.object});
+      };
+      Query(statics, box, meet);
+      if (layerMasks[static_cast<size_t>(m->layer)] & moverLayers) Query(movers, box, meet);
+    }
+    std::sort(current.begin(), current.end());
   }
 
   static void Deliver(Kind kind, const Ref<SceneObject>& self, const Ref<SceneObject>& other) {
@@ -237,45 +219,50 @@ struct Physics2D::Impl : public b2ContactListener, public b2ContactFilter {
     }
   }
 
-  // Compares touching pairs with the last dispatch and reports, in pair order.
+  // Compares this step's pairs with the last step's and reports in pair order. An exit is not
+  // sent to a side that left the world (hidden or destroyed) since the last step.
   void Dispatch() {
-    std::vector<Event> batch;
-    batch.swap(events);
-    batch.clear();
-    for (auto it = pairs.begin(); it != pairs.end();) {
-      Pair& p = it->second;
-      if (p.touching) {
-        batch.push_back({p.wasTouching ? Kind::Stay : Kind::Enter, p.a, p.b, true, true});
-        p.wasTouching = true;
-        ++it;
-        continue;
+    std::vector<uint64_t> removed;
+    removed.swap(removedSequences);  // removals made by the callbacks below count next step
+    std::sort(removed.begin(), removed.end());
+    auto gone = [&removed](uint64_t seq) { return std::binary_search(removed.begin(), removed.end(), seq); };
+    events.clear();
+    size_t i = 0, j = 0;
+    while (i < current.size() || j < previous.size()) {
+      if (j == previous.size() || (i < current.size() && current[i].key < previous[j].key)) {
+        events.push_back({Kind::Enter, current[i++], true, true});
+      } else if (i == current.size() || previous[j].key < current[i].key) {
+        const Pair& p = previous[j++];
+        events.push_back({Kind::Exit, p, !gone(p.key.first), !gone(p.key.second)});
+      } else {
+        events.push_back({Kind::Stay, current[i++], true, true});
+        ++j;
       }
-      if (p.wasTouching) batch.push_back({Kind::Exit, p.a, p.b, !p.removedA, !p.removedB});
-      it = pairs.erase(it);
     }
-    for (const Event& e : batch) {
-      if (e.toA) Deliver(e.kind, e.a, e.b);
-      if (e.toB) Deliver(e.kind, e.b, e.a);
+    previous.swap(current);
+    for (const Event& e : events) {
+      if (e.toA) Deliver(e.kind, e.pair.a, e.pair.b);
+      if (e.toB) Deliver(e.kind, e.pair.b, e.pair.a);
     }
-    batch.clear();
-    events.swap(batch);  // keep the capacity for the next step
   }
 
-  void RefilterAll() {
-    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
-      for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
-    if (b2Body* b = world.GetBodyList()) Touch(b);
-  }
+  struct Event {
+    Kind kind;
+    Pair pair;
+    bool toA, toB;
+  };
 
-  b2World world;
-  std::vector<BodyRec> records;
-  std::unordered_map<const SceneObject*, uint32_t> index;  // object -> records slot
-  std::vector<Collider2D*> pending;
-  std::map<PairKey, Pair> pairs;
+  b2DynamicTree statics, movers;
+  std::unordered_map<const Collider2D*, ShapeRec*> shapes;
+  std::vector<ShapeRec*> ordered;  // by collider sequence
+  std::unordered_map<const SceneObject*, BodyRec> bodies;
+  std::vector<ShapeRec*> pending;
+  std::vector<Pair> current, previous;
   std::vector<Event> events;
+  std::vector<uint64_t> removedSequences;
   std::vector<Collider2D*> hits;
   std::array<LayerMask, 32> layerMasks{};
-  const Collider2D* removing = nullptr;  // whose fixture is being destroyed by Remove
+  bool autoSync = false;
 };
 
 Physics2D::Physics2D() : impl_(std::make_unique<Impl>()) {}
@@ -302,10 +289,10 @@ Collider2D* Physics2D::OverlapCircle(Vec2 center, float radius, LayerMask mask) 
 bool Physics2D::OverlapPoint(const Collider2D& collider, Vec2 worldPoint) const {
   if (!collider.inWorld_) return false;
   impl_->Flush();
-  Impl::BodyRec* r = impl_->Find(collider.object());
-  if (!r || !collider.fixture_) return false;
-  impl_->SyncPose(*r);
-  return static_cast<const b2Fixture*>(collider.fixture_)->TestPoint(b2Vec2(worldPoint.x, worldPoint.y));
+  auto* s = static_cast<ShapeRec*>(collider.shape_);
+  if (!s || !s->built) return false;
+  impl_->SyncPose(*s);
+  return s->shape()->TestPoint(s->xf, b2Vec2(worldPoint.x, worldPoint.y));
 }
 
 // ---------------------------------------------------------------- layers
@@ -321,55 +308,45 @@ void Physics2D::SetLayerCollision(int layerA, int layerB, bool collide) {
     masks[a] &= ~Layers::MaskOf(layerB);
     masks[b] &= ~Layers::MaskOf(layerA);
   }
-  impl_->RefilterAll();
 }
 
 bool Physics2D::GetLayerCollision(int layerA, int layerB) const {
   if (layerA < 0 || layerA >= 32 || layerB < 0 || layerB >= 32) return false;
-  return (impl_->layerMasks[static_cast<size_t>(layerA)] & Layers::MaskOf(layerB)) != 0;
+  return impl_->Meets(layerA, layerB);
 }
 
 void Physics2D::OnLayerChanged(SceneObject& object) {
-  Impl::BodyRec* r = impl_->Find(object);
-  if (!r || !r->body) return;  // colliders still waiting are filtered when built
-  for (b2Fixture* f = r->body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
-  Impl::Touch(r->body);
+  for (const auto& c : object.components())
+    if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && col->shape_) static_cast<ShapeRec*>(col->shape_)->layer = object.layer();
 }
 
-void Physics2D::SyncTransforms() {
-  impl_->Flush();
-  impl_->SyncAll();
-}
+size_t Physics2D::BodyCount() const { return impl_->bodies.size(); }
+
+void Physics2D::SyncTransforms() { impl_->SyncAll(); }
 
 void Physics2D::SetAutoSyncTransforms(bool on) { impl_->autoSync = on; }
 
-size_t Physics2D::BodyCount() const {
-  impl_->Flush();
-  return static_cast<size_t>(impl_->world.GetBodyCount());
-}
-
 // ---------------------------------------------------------------- step
 
-// Only triggers matter to the game, so the step moves bodies itself (velocity with Box2D's
-// damping rule) and asks Box2D's contact manager for overlaps. Box2D's island solver, which
-// would only push solid shapes apart, is skipped: it cost more than the whole rest of a frame.
+// Bodies follow their objects; dynamic bodies with a velocity move their object (with Box2D's
+// damping rule); then every touching pair is found and reported. Solid shapes are not pushed
+// apart: the game only needs overlaps.
 void Physics2D::Step(float dt) {
   if (!(dt > 0)) return;  // paused game clock: nothing moves, nothing is reported
   Impl& m = *impl_;
   m.Flush();
-  for (Impl::BodyRec& r : m.records) {
-    m.SyncPose(r);
-    if (!r.rb || r.body->GetType() == b2_staticBody) continue;
-    Vec2& v = r.rb->velocity_;
-    if (r.rb->linearDamping > 0) v = v * (1.0f / (1.0f + dt * r.rb->linearDamping));
+  for (auto& [object, body] : m.bodies) {
+    Rigidbody2D* rb = body.rb;
+    if (!rb || rb->bodyType == BodyType::Static) continue;
+    Vec2& v = rb->velocity_;
+    if (rb->linearDamping > 0) v = v * (1.0f / (1.0f + dt * rb->linearDamping));
     if (v.x == 0 && v.y == 0) continue;
-    Vec3 now = r.object->position();
-    r.object->SetPosition({now.x + v.x * dt, now.y + v.y * dt, now.z});
-    m.SyncPose(r);
+    auto* moved = const_cast<SceneObject*>(object);
+    Vec3 now = moved->position();
+    moved->SetPosition({now.x + v.x * dt, now.y + v.y * dt, now.z});
   }
-  auto& contacts = const_cast<b2ContactManager&>(m.world.GetContactManager());
-  contacts.FindNewContacts();
-  contacts.Collide();
+  for (ShapeRec* s : m.ordered) m.SyncPose(*s);
+  m.FindPairs();
   m.Dispatch();
 }
 
@@ -379,59 +356,57 @@ void Physics2D::Add(Collider2D& collider) {
   if (collider.inWorld_) return;
   collider.inWorld_ = true;
   Impl& m = *impl_;
-  auto [it, inserted] = m.index.try_emplace(&collider.object(), static_cast<uint32_t>(m.records.size()));
-  if (inserted) {
-    m.records.emplace_back();
-    m.records.back().object = &collider.object();
-  }
-  ++m.records[it->second].colliders;
-  m.pending.push_back(&collider);
+  auto* s = new ShapeRec;
+  s->collider = &collider;
+  s->object = &collider.object();
+  collider.shape_ = s;
+  m.shapes[&collider] = s;
+  auto pos = std::lower_bound(m.ordered.begin(), m.ordered.end(), s, [](const ShapeRec* a, const ShapeRec* b) {
+    return a->collider->sequence() < b->collider->sequence();
+  });
+  m.ordered.insert(pos, s);
+  Impl::BodyRec& body = m.bodies[s->object];
+  if (body.colliders++ == 0) body.rb = s->object->GetComponent<Rigidbody2D>();
+  m.pending.push_back(s);  // shaped when the world next needs it, so fields set after AddComponent count
 }
 
 void Physics2D::Remove(Collider2D& collider) {
   if (!collider.inWorld_) return;
   collider.inWorld_ = false;
   Impl& m = *impl_;
-  auto it = m.index.find(&collider.object());
-  if (it == m.index.end()) return;
-  uint32_t slot = it->second;
-  Impl::BodyRec& r = m.records[slot];
-  if (collider.fixture_) {
-    m.removing = &collider;  // its touching pairs end with this side marked as gone
-    r.body->DestroyFixture(static_cast<b2Fixture*>(collider.fixture_));
-    m.removing = nullptr;
-    collider.fixture_ = nullptr;
-  } else {
-    m.pending.erase(std::remove(m.pending.begin(), m.pending.end(), &collider), m.pending.end());
-  }
-  if (--r.colliders > 0) return;
-  if (r.body) m.world.DestroyBody(r.body);
-  m.index.erase(it);
-  if (slot + 1 != m.records.size()) {
-    m.records[slot] = m.records.back();
-    m.index[m.records[slot].object] = slot;
-  }
-  m.records.pop_back();
+  auto* s = static_cast<ShapeRec*>(collider.shape_);
+  collider.shape_ = nullptr;
+  if (!s) return;
+  m.Unbuild(*s);
+  m.removedSequences.push_back(collider.sequence());
+  m.pending.erase(std::remove(m.pending.begin(), m.pending.end(), s), m.pending.end());
+  m.ordered.erase(std::remove(m.ordered.begin(), m.ordered.end(), s), m.ordered.end());
+  m.shapes.erase(&collider);
+  auto body = m.bodies.find(s->object);
+  if (body != m.bodies.end() && --body->second.colliders <= 0) m.bodies.erase(body);
+  delete s;
 }
 
 void Physics2D::Refresh(Collider2D& collider) {
-  if (!collider.inWorld_ || !collider.fixture_) return;  // a waiting collider reads its fields when built
-  Impl::BodyRec* r = impl_->Find(collider.object());
-  if (!r) return;
-  // A pair still overlapping after the rebuild touches again in the next step and continues.
-  r->body->DestroyFixture(static_cast<b2Fixture*>(collider.fixture_));
-  collider.fixture_ = nullptr;
-  Impl::BuildFixture(*r, collider);
+  auto* s = static_cast<ShapeRec*>(collider.shape_);
+  if (!collider.inWorld_ || !s || !s->built) return;  // a waiting collider reads its fields when built
+  impl_->Unbuild(*s);
+  impl_->Build(*s);
 }
 
 void Physics2D::OnRigidbodyEnabled(Rigidbody2D& body) {
-  Impl::BodyRec* r = impl_->Find(body.object());
-  if (!r || !r->body) return;  // the body is built later and reads the Rigidbody2D then
-  r->rb = body.object().GetComponent<Rigidbody2D>();
-  b2BodyType type = TypeFor(r->rb);
-  if (r->body->GetType() == type) return;
-  r->body->SetType(type);
-  Impl::Touch(r->body);
+  Impl& m = *impl_;
+  auto it = m.bodies.find(&body.object());
+  if (it == m.bodies.end()) return;  // no colliders yet: they read the Rigidbody2D when added
+  it->second.rb = body.object().GetComponent<Rigidbody2D>();
+  for (const auto& c : body.object().components()) {
+    auto* col = dynamic_cast<Collider2D*>(c.get());
+    auto* s = col ? static_cast<ShapeRec*>(col->shape_) : nullptr;
+    if (s && s->built && s->mover != m.IsMover(body.object())) {
+      m.Unbuild(*s);
+      m.Build(*s);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- components

@@ -1,8 +1,10 @@
-// 2D physics over Box2D: circle and box shapes on layers, overlap queries and trigger contacts.
+// 2D physics over Box2D shapes: circle and box shapes on layers, overlap queries and trigger contacts.
 //
 // Every object with a Collider2D has one body in the world while it is active in the
 // hierarchy; a hidden object keeps no body. The body is Dynamic when the object carries a
-// Rigidbody2D of that type, otherwise Static. Bodies follow their object's world pose
+// Rigidbody2D of that type, otherwise Static. As in Box2D, contacts need a dynamic body:
+// dynamic shapes are kept in a tree of their own, so a crowd of walkers only ever looks
+// for the few static shapes it may touch (and for other walkers only where layers allow). Bodies follow their object's world pose
 // before each step (objects are moved by their transform), and dynamic bodies with a
 // velocity move their object after it. Trigger contacts are reported to the components of
 // both objects: begin on the step the shapes start to overlap, continue on every later
@@ -43,7 +45,7 @@ class Collider2D : public Component {
 
  private:
   friend class Physics2D;
-  void* fixture_ = nullptr;  // b2Fixture* while in the world
+  void* shape_ = nullptr;    // its shape record while built
   bool inWorld_ = false;     // between Add and Remove; no fixture yet means waiting to be built
 };
 

@@ -29,6 +29,12 @@ class RoundController : public Singleton<RoundController> {
   int GetAlarmIndex(int i) const;
   void CreatRandomRoads();
   int RoadCount() const { return static_cast<int>(drawPathScript_Lis.size()); }
+
+ private:
+  static inline RoundController* roadListOwner_ = nullptr;  // the registry that filled drawPathScript_Lis
+
+  // A copy of a road (or any object tree) at a world pose, as a root: from its template when it has one.
+  SceneObject* CopyRoad(const SceneObject& original, Vec3 position, float angle);
 };
 
 }  // namespace bm

@@ -39,7 +39,7 @@ struct AreaData {
   Vec2 center;
   Vec2 size{1, 1};
   float radius = 0.5f;
-  float angle = 0;
+  float angle = 0;           // degrees, counter-clockwise (boxes only)
 };
 
 struct MapData {
@@ -79,6 +79,10 @@ std::optional<std::vector<EnemyKindData>> ParseEnemies(const std::string& text, 
                                                        std::string& error);
 std::optional<MapData> ParseMap(const std::string& text, const std::string& file, int index, int enemyKinds,
                                 std::string& error);
+
+// Distance from p to a land area or tunnel (0 inside); AreaContains allows a margin around it.
+float AreaDistance(const AreaData& area, Vec2 p);
+bool AreaContains(const AreaData& area, Vec2 p, float margin = 0);
 
 // The project's own data folder (next to the sources), or $BRAKMOOR_DATA when set.
 std::string DefaultDataDir();

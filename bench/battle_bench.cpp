@@ -1,0 +1,118 @@
+// Battle stress: 5,000 enemies walking at once, and setting up a battle whose pool holds 10,000.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "battle/enemy_move_controller.h"
+#include "battle/game_controller.h"
+#include "enemies/enemy.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "roads/round_controller.h"
+#include "scenes/battle_scene.h"
+#include "scenes/game_data.h"
+
+namespace bm {
+namespace {
+
+constexpr int kKinds = 20;
+constexpr int kPerKind = 500;
+
+// Peak resident memory of this process so far, in megabytes (Linux).
+double PeakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// Twenty kinds, one long zigzag road, and waves that fill the pool to 500 of every kind.
+std::shared_ptr<GameData> StressData(int perKind) {
+  auto data = std::make_shared<GameData>();
+  for (int k = 1; k <= kKinds; ++k) {
+    EnemyKindData e;
+    e.kind = k;
+    e.name = "Stress" + std::to_string(k);
+    e.heart = 1e9f;
+    e.speedMove = 4 + static_cast<float>(k % 5);
+    data->enemies.push_back(e);
+  }
+  MapData m;
+  m.index = 1;
+  m.numberRoadRandom = 2;
+  m.widthRoad = 0.1f;
+  RoadData road;
+  for (int i = 0; i < 8; ++i) road.points.push_back({-6.0f + static_cast<float>(i) * 1.7f, (i % 2 == 0) ? -4.0f : 4.0f});
+  m.roads.push_back(road);
+  m.spots = {{0, 0}};
+  for (int w = 0; w < 10; ++w) {
+    LisParaInWave wave;
+    for (int k = 1; k <= kKinds; ++k) wave.lisEnemySortInWave.push_back({k, perKind / 10, 1.0f});
+    m.waves.parameterMap.push_back(wave);
+  }
+  data->maps.emplace_back(m);
+  data->mapErrors.emplace_back();
+  return data;
+}
+
+struct Battle {
+  Engine engine;
+  explicit Battle(int perKind) {
+    Log::SetEchoToStderr(false);
+    Random::Seed(3);
+    RegisterBattleScenes(engine, StressData(perKind));
+    engine.LoadSceneNow("GamePlay");
+    engine.Frame(0.02f);  // starts: the pool is made, the roads are built
+  }
+  // Releases `count` pooled enemies straight onto the roads, all walking at once.
+  void ReleaseAll(int count) {
+    EnemyMoveController& emc = *EnemyMoveController::instan;
+    RoundController& roads = *RoundController::instan;
+    int released = 0;
+    for (auto& row : emc.objEnemy)
+      for (SceneObject* o : row) {
+        if (released == count) return;
+        int r = released % roads.RoadCount();
+        o->SetActive(true);
+        o->SetParent(emc.enemyObjects, true);
+        auto* enemy = o->GetComponent<Enemy>();
+        enemy->pos_Lis = roads.GetPointOnRoad(r);
+        enemy->rotateZ_lis = roads.GetRotateZ(r);
+        enemy->alarmIndex = roads.GetAlarmIndex(r);
+        enemy->Move(0, 1.36f);
+        ++released;
+      }
+  }
+};
+
+void BM_WalkingEnemies(benchmark::State& state) {
+  const int walkers = static_cast<int>(state.range(0));
+  Battle b(kPerKind);
+  b.ReleaseAll(walkers);
+  for (int i = 0; i < 10; ++i) b.engine.Frame(0.02f);
+  for (auto _ : state) b.engine.Frame(0.02f);
+  state.counters["ns_per_walking_enemy"] = benchmark::Counter(static_cast<double>(state.iterations()) * walkers,
+                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["on_map"] = static_cast<double>(EnemyMoveController::instan->enemyObjects->ChildCount());
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_WalkingEnemies)->Arg(5000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_SetUpBattleWithPoolOf10000(benchmark::State& state) {
+  for (auto _ : state) {
+    auto b = std::make_unique<Battle>(kPerKind);
+    benchmark::DoNotOptimize(EnemyMoveController::instan);
+    state.PauseTiming();  // the teardown is not part of the set-up
+    state.counters["objects"] = static_cast<double>(b->engine.ObjectCount());
+    b.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_SetUpBattleWithPoolOf10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,379 @@
+// Battle scene assembly: cameras, the screen layer (labels, alarms, hand, end panel), the
+// battle state, and the map and enemy templates built from the designer data.
+//
+// Sections: palette | helpers | enemy template | map template | screen layer | scenes
+#include "scenes/battle_scene.h"
+
+#include <nlohmann/json.hpp>
+
+#include "battle/enemy_move_controller.h"
+#include "battle/game_controller.h"
+#include "battle_ui/button_game.h"
+#include "battle_ui/camera_controller.h"
+#include "battle_ui/menu_button_parameter.h"
+#include "battle_ui/ui_game.h"
+#include "enemies/enemy.h"
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/physics2d.h"
+#include "engine/prefs.h"
+#include "engine/presentation.h"
+#include "engine/shape_renderer.h"
+#include "roads/draw_path.h"
+#include "roads/round_controller.h"
+#include "services/ad_korvi.h"
+#include "services/ad_mob_class.h"
+#include "services/online_manager.h"
+#include "sound/sound_manager.h"
+
+namespace bm {
+namespace {
+
+// ---------------------------------------------------------------- palette
+
+constexpr Color kBackground{0.05f, 0.06f, 0.07f, 1};
+constexpr Color kRoad{0.77f, 0.66f, 0.45f, 1};
+constexpr Color kWater{0.24f, 0.48f, 0.74f, 1};
+constexpr Color kLand{1, 1, 1, 0.08f};
+constexpr Color kTunnel{0.22f, 0.2f, 0.18f, 1};
+constexpr Color kShadow{0, 0, 0, 0.3f};
+constexpr Color kHealthBar{0.35f, 0.85f, 0.3f, 1};
+constexpr Color kPanel{0.12f, 0.1f, 0.08f, 0.92f};
+constexpr float kScreenCentreX = 28.79111f;  // the screen layer's region of world space
+constexpr float kScreenHalfHeight = 2.4f;
+
+Color GroundColour(const std::string& ground) {
+  if (ground == "sand") return {0.82f, 0.72f, 0.5f, 1};
+  if (ground == "snow") return {0.88f, 0.92f, 0.95f, 1};
+  return {0.33f, 0.58f, 0.27f, 1};
+}
+
+// ---------------------------------------------------------------- helpers
+
+SceneObject* Child(Engine& e, SceneObject* parent, const std::string& name, Vec3 local = {}) {
+  SceneObject* o = e.CreateObject(name, parent);
+  o->localPosition = local;
+  return o;
+}
+
+ShapeRenderer* Shape(SceneObject* o, ShapeRenderer::Kind kind, Vec2 size, Color color, int order) {
+  auto* s = o->AddComponent<ShapeRenderer>();
+  s->kind = kind;
+  s->size = size;
+  s->color = color;
+  s->sortingOrder = order;
+  return s;
+}
+
+TextLabel* Label(Engine& e, SceneObject* parent, const std::string& name, Vec3 local, float size) {
+  SceneObject* o = Child(e, parent, name, local);
+  o->SetLayer(layer::UI);
+  auto* t = o->AddComponent<TextLabel>();
+  t->fontSize = size;
+  return t;
+}
+
+// A straight strip between two points, for drawing roads until road art exists.
+void Strip(Engine& e, SceneObject* parent, Vec2 a, Vec2 b, float width, Color color, int order) {
+  Vec2 d = b - a;
+  SceneObject* o = Child(e, parent, "Strip", Vec3((a + b) / 2, 0));
+  o->localAngle = std::atan2(d.y, d.x) * kRad2Deg;
+  Shape(o, ShapeRenderer::Kind::Rect, {d.Length() + width, width}, color, order);
+}
+
+void AddArea(SceneObject* o, const AreaData& a, bool trigger) {
+  auto* c = o->AddComponent<Collider2D>();
+  c->isTrigger = trigger;
+  if (a.circle) {
+    c->shape = Collider2D::Shape::Circle;
+    c->radius = a.radius;
+  } else {
+    c->shape = Collider2D::Shape::Box;
+    c->size = a.size;
+  }
+}
+
+// ---------------------------------------------------------------- enemy template
+
+void BuildEnemy(SceneObject& root, const EnemyKindData& k) {
+  Engine& e = root.engine();
+  root.name = "Enemy" + std::to_string(k.kind);
+  root.SetTag("Enemy");
+  root.SetLayer(layer::Enemy);
+  auto* enemy = root.AddComponent<Enemy>();
+  enemy->heart = k.heart;
+  enemy->getMoney = k.getMoney;
+  enemy->speedMove = k.speedMove;
+  enemy->speedRotation = k.speedRotation;
+  enemy->isBoat = k.isBoat;
+  enemy->timeWaiteBoat = k.timeWaiteBoat;
+  enemy->timeBurn = k.timeBurn;
+  enemy->posShadow = k.posShadow;
+  enemy->enemyIndex = root.name.substr(0, 1);
+  enemy->clipEnemyDie = {AudioClip{"enemy_die_1"}, AudioClip{"enemy_die_2"}};
+  root.AddComponent<Rigidbody2D>()->bodyType = BodyType::Dynamic;
+  root.AddComponent<Collider2D>()->radius = k.size / 2;
+  Shape(&root, ShapeRenderer::Kind::Circle, {k.size, k.size}, k.color, 20);
+
+  SceneObject* shadow = Child(e, &root, "Shadow", {-k.posShadow.x, -k.posShadow.y, 0});
+  Shape(shadow, ShapeRenderer::Kind::Circle, {k.size, k.size}, kShadow, 19);
+  enemy->objectShadow = shadow;
+
+  SceneObject* heart = Child(e, &root, "Heart", {0, k.size * 0.75f, 0});
+  Shape(heart, ShapeRenderer::Kind::Rect, {k.size, 0.06f}, kHealthBar, 30);
+  heart->SetActive(false);
+  enemy->heartObject = heart;
+
+  auto effect = [&](const std::string& name, Color c, float size) {
+    SceneObject* o = Child(e, &root, name);
+    Shape(o, ShapeRenderer::Kind::Circle, {size, size}, c, 25);
+    o->SetActive(false);
+    return o;
+  };
+  for (int i = 0; i < 3; ++i) enemy->efxCartrigdedStraight.push_back(effect("EfxStraight" + std::to_string(i), {1, 0.9f, 0.4f, 1}, 0.08f));
+  enemy->efxCartrigdedRocket = effect("EfxRocket", {1, 0.5f, 0.1f, 1}, 0.25f);
+  enemy->efxCartrigdedSlow = effect("EfxSlow", {0.5f, 0.8f, 1, 0.5f}, k.size * 1.2f);
+  enemy->efxCartrigdedBurnFire = effect("EfxBurn", {1, 0.35f, 0.1f, 0.6f}, k.size * 1.1f);
+  enemy->efxWhenDie = effect("EfxDie", {0.3f, 0.3f, 0.3f, 0.7f}, k.size * 1.3f);
+}
+
+// ---------------------------------------------------------------- map template
+
+void BuildRoads(Engine& e, SceneObject* map, const MapData& m) {
+  SceneObject* registry = Child(e, map, "RoundController");
+  registry->AddComponent<RoundController>();
+  for (size_t r = 0; r < m.roads.size(); ++r) {
+    SceneObject* road = Child(e, registry, "Road" + std::string(m.roads[r].water ? "Water" : "Land") + std::to_string(r));
+    road->AddComponent<DrawPath>();
+    for (size_t p = 0; p < m.roads[r].points.size(); ++p)
+      Child(e, road, "Point" + std::to_string(p), Vec3(m.roads[r].points[p], 0));
+  }
+}
+
+void BuildMapArt(Engine& e, SceneObject* map, const MapData& m) {
+  SceneObject* ground = Child(e, map, "Ground");
+  ground->SetLayer(layer::Map);
+  Shape(ground, ShapeRenderer::Kind::Rect, m.size, GroundColour(m.ground), 0);
+  for (const RoadData& road : m.roads)
+    for (size_t i = 0; i + 1 < road.points.size(); ++i)
+      Strip(e, ground, road.points[i], road.points[i + 1], road.water ? 0.9f : 0.6f, road.water ? kWater : kRoad, 1);
+}
+
+void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
+  Engine& e = root.engine();
+  root.name = "Map" + std::to_string(m.index);
+  BuildMapArt(e, &root, m);
+  BuildRoads(e, &root, m);
+
+  SceneObject* land = Child(e, &root, "LandPutFireCracker");
+  land->SetLayer(layer::Map);
+  for (const AreaData& a : m.land) {
+    SceneObject* piece = Child(e, land, "Land", Vec3(a.center, 0));
+    piece->localAngle = a.angle;
+    piece->SetLayer(layer::Map);
+    AddArea(piece, a, true);
+    Shape(piece, a.circle ? ShapeRenderer::Kind::Circle : ShapeRenderer::Kind::Rect,
+          a.circle ? Vec2{a.radius * 2, a.radius * 2} : a.size, kLand, 2);
+  }
+  land->SetActive(false);  // shown while a tower is dragged
+
+  for (const AreaData& t : m.tunnels) {
+    SceneObject* tunnel = Child(e, &root, "Subway", Vec3(t.center, 0));
+    tunnel->localAngle = t.angle;
+    AddArea(tunnel, t, true);
+    Shape(tunnel, t.circle ? ShapeRenderer::Kind::Circle : ShapeRenderer::Kind::Rect,
+          t.circle ? Vec2{t.radius * 2, t.radius * 2} : t.size, kTunnel, 40);
+  }
+
+  SceneObject* waves = Child(e, &root, "EnemyMoveController");
+  SceneObject* enemies = Child(e, &root, battle_names::kEnemyObjects);
+  SceneObject* pointer = Child(e, &root, "PointMoveTutorial");
+  pointer->SetActive(false);
+  auto* emc = waves->AddComponent<EnemyMoveController>();
+  emc->dataMap = m.waves;
+  for (int k = 1; k <= enemyKinds; ++k) emc->gameObjectMove.push_back("Enemy" + std::to_string(k));
+  emc->enemyObjects = enemies;
+  emc->isTurnAutomatic = m.isTurnAutomatic;
+  emc->landPutFireCracker = land;
+  emc->pointMoveTutorial = pointer;
+}
+
+// ---------------------------------------------------------------- screen layer
+
+void BuildEndPanel(Engine& e, SceneObject* canvas, GameController& gc) {
+  SceneObject* panel = Child(e, canvas, battle_names::kYouLose);
+  panel->SetLayer(layer::UI);
+  SceneObject* board = Child(e, panel, "Board");
+  board->SetLayer(layer::UI);
+  board->AddComponent<SpriteRenderer>()->sprite = gc.spritePause;
+  Shape(board, ShapeRenderer::Kind::Rect, {3.6f, 3.2f}, kPanel, 100);
+  SceneObject* buttons = Child(e, board, "Buttons");
+  buttons->SetLayer(layer::UI);
+  const float ys[] = {0.6f, 0.1f, -0.4f, -0.9f};
+  for (int i = 0; i < 4; ++i) {
+    TextLabel* b = Label(e, buttons, "Button" + std::to_string(i), {0, ys[i], 0}, 0.3f);
+    b->sortingOrder = 102;
+    auto* shape = b->object().AddComponent<Collider3D>();
+    shape->size = {2.4f, 0.42f, 1};
+  }
+  SceneObject* rewards = Child(e, board, "Rewards", {0, 1.2f, 0});
+  rewards->SetLayer(layer::UI);
+  gc.textGetMoney = Label(e, rewards, "TextGetMoney", {-0.8f, 0, 0}, 0.22f);
+  gc.textGetMoney->text = "+268$";
+  gc.textGetHealt = Label(e, rewards, "TextGetHealth", {0.8f, 0, 0}, 0.22f);
+  gc.textGetHealt->text = "+4";
+  SceneObject* stars = Child(e, panel, "Stars", {0, 1.9f, 0});
+  stars->SetLayer(layer::UI);
+  for (int i = 0; i < 3; ++i) {
+    SceneObject* star = Child(e, stars, "Star" + std::to_string(i), {(i - 1) * 0.7f, 0, 0});
+    star->SetLayer(layer::UI);
+    Shape(star, ShapeRenderer::Kind::Circle, {0.5f, 0.5f}, {1, 0.82f, 0.2f, 1}, 103);
+    star->SetActive(false);
+  }
+  panel->SetActive(false);
+  gc.youLose = panel;
+}
+
+void BuildScreenLayer(Engine& e, GameController& gc) {
+  SceneObject* canvas = e.CreateObject("Canvas");
+  canvas->localPosition = {kScreenCentreX, 0, 0};
+  canvas->SetLayer(layer::UI);
+  const float top = kScreenHalfHeight - 0.25f;
+  gc.labelMoney = Label(e, canvas, "LabelMoney", {-3.6f, top, 0}, 0.3f);
+  gc.labelHealth = Label(e, canvas, "LabelHealth", {-2.4f, top, 0}, 0.3f);
+  gc.labelWave = Label(e, canvas, "LabelWave", {0, top, 0}, 0.3f);
+  gc.labelMap = Label(e, canvas, "LabelMap", {3.6f, top, 0}, 0.26f);
+  gc.labelCountTimeNextWave = Label(e, canvas, "LabelCountTimeNextWave", {0, top - 0.45f, 0}, 0.3f);
+  SceneObject* counterBack = Child(e, canvas, "BackgroundTextNumberEnemy", {0, top - 0.45f, 0});
+  counterBack->SetLayer(layer::UI);
+  Shape(counterBack, ShapeRenderer::Kind::Rect, {1.2f, 0.36f}, kPanel, 50);
+  gc.tex_NumberEnemyInWave = Label(e, counterBack, "TextNumberEnemyInWave", {}, 0.26f);
+  counterBack->SetActive(false);
+  gc.obj_BackgroundTextNumberEnemy = counterBack;
+
+  SceneObject* alarm = Child(e, canvas, "Alarm", {3.2f, 0, 0});
+  alarm->SetLayer(layer::UI);
+  Shape(alarm, ShapeRenderer::Kind::Circle, {0.5f, 0.5f}, {0.9f, 0.15f, 0.1f, 0.9f}, 60);
+  alarm->SetActive(false);
+  gc.objectAlarm = alarm;
+  SceneObject* waveAlarm = Child(e, canvas, "AlarmNewWave", {0, top - 0.9f, 0});
+  waveAlarm->SetLayer(layer::UI);
+  Shape(waveAlarm, ShapeRenderer::Kind::Rect, {2.2f, 0.1f}, {0.9f, 0.15f, 0.1f, 0.9f}, 60);
+  waveAlarm->SetActive(false);
+  gc.alarmNewWaveEnemy = waveAlarm;
+
+  SceneObject* hand = Child(e, canvas, "Hand", {-3, -1.8f, 0});
+  hand->SetLayer(layer::UI);
+  Child(e, hand, "HandAnimation")->AddComponent<Animator>();
+  hand->SetActive(false);
+  gc.objHand = hand;
+  BuildEndPanel(e, canvas, gc);
+}
+
+void BuildCameras(Engine& e) {
+  SceneObject* main = e.CreateObject(battle_names::kMainCamera);
+  main->SetTag("MainCamera");
+  main->localPosition = {0, 0, -10};
+  auto* cam = main->AddComponent<Camera>();
+  cam->orthographicSize = 5.12f;
+  cam->background = kBackground;
+  cam->cullingMask = kAllLayers & ~Layers::MaskOf(layer::UI);
+  main->AddComponent<CameraController>();
+
+  SceneObject* ui = e.CreateObject(battle_names::kCameraButton);
+  ui->localPosition = {kScreenCentreX, 0, -10};
+  auto* uiCam = ui->AddComponent<Camera>();
+  uiCam->orthographicSize = kScreenHalfHeight;
+  uiCam->depth = 1;
+  uiCam->clearBackground = false;
+  uiCam->cullingMask = Layers::MaskOf(layer::UI);
+}
+
+void BuildServices(Engine& e) {
+  // Managers that survive scene changes: a later copy removes itself.
+  e.CreateObject("SoundManager")->AddComponent<SoundManager>();
+  e.CreateObject("OnlineManager")->AddComponent<OnlineManager>();
+  e.CreateObject("AdKorvi")->AddComponent<AdKorvi>();
+  e.CreateObject("AdMobClass")->AddComponent<AdMobClass>();
+  SceneObject* controls = e.CreateObject("ButtonGame");
+  controls->AddComponent<ButtonGame>();
+  controls->AddComponent<UiGame>();
+  controls->AddComponent<MenuButtonParameter>();
+}
+
+// ---------------------------------------------------------------- scenes
+
+void ConfigurePhysics(Engine& e) {
+  // Walkers meet triggers (tunnels, flames, slow areas), never each other; an enemy keeps
+  // meeting its tunnel while it walks inside it on the default layer.
+  Physics2D& p = e.physics();
+  p.SetLayerCollision(layer::Enemy, layer::Enemy, false);
+  p.SetLayerCollision(layer::Enemy, layer::EnemyDead, false);
+  p.SetLayerCollision(layer::EnemyDead, layer::EnemyDead, false);
+  p.SetLayerCollision(layer::Default, layer::EnemyDead, false);
+}
+
+void BuildUnavailable(Engine& e, int mapIndex, const std::string& why) {
+  BuildCameras(e);
+  SceneObject* canvas = e.CreateObject("Canvas");
+  canvas->localPosition = {kScreenCentreX, 0, 0};
+  TextLabel* t = Label(e, canvas, "LabelUnavailable", {}, 0.25f);
+  t->text = "Map " + std::to_string(mapIndex) + " is unavailable";
+  Log::Error(why);
+}
+
+void BuildBattle(Engine& e, const GameData& data) {
+  const int count = static_cast<int>(data.maps.size());
+  const int chosen = ChosenMapIndex(e, data);
+  if (count == 0 || !data.enemiesError.empty() || !data.maps[static_cast<size_t>(chosen - 1)]) {
+    std::string why = count == 0 ? "No map files were found" : !data.enemiesError.empty() ? data.enemiesError : data.mapErrors[static_cast<size_t>(chosen - 1)];
+    BuildUnavailable(e, chosen, why);
+    return;
+  }
+  const MapData& m = *data.maps[static_cast<size_t>(chosen - 1)];
+  ConfigurePhysics(e);
+  BuildCameras(e);
+  BuildServices(e);
+
+  SceneObject* gcObject = e.CreateObject(battle_names::kGameController);
+  auto* gc = gcObject->AddComponent<GameController>();
+  gc->setMoney.assign(1, 0);
+  for (int i = 0; i < count; ++i) {
+    gc->objectMap.push_back("Map" + std::to_string(i + 1));
+    gc->setMoney.push_back(data.maps[static_cast<size_t>(i)] ? data.maps[static_cast<size_t>(i)]->setMoney : 120);
+  }
+  gc->helth = m.helth;
+  gc->timeEndGame = m.timeEndGame;
+  gc->numberRoadRandom = m.numberRoadRandom;
+  gc->widthRoad = m.widthRoad;
+  for (Vec2 s : m.spots) gc->lis_PosTutorialPut.push_back(Vec3(s, 0));
+  gc->clipNewWave = {"new_wave"};
+  gc->clipWin = {"win"};
+  gc->clipStarWin = {"star"};
+  gc->clipFalse = {"lose"};
+  BuildScreenLayer(e, *gc);
+}
+
+}  // namespace
+
+int ChosenMapIndex(Engine& engine, const GameData& data) {
+  return GameController::ChooseMapIndex(engine.prefs().GetInt("Map", 1), static_cast<int>(data.maps.size()));
+}
+
+void RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData> data) {
+  const int kinds = static_cast<int>(data->enemies.size());
+  for (const EnemyKindData& k : data->enemies)
+    engine.RegisterTemplate("Enemy" + std::to_string(k.kind), [k](SceneObject& root, const nlohmann::json&) { BuildEnemy(root, k); });
+  for (size_t i = 0; i < data->maps.size(); ++i) {
+    if (!data->maps[i]) continue;
+    engine.RegisterTemplate("Map" + std::to_string(i + 1), [data, i, kinds](SceneObject& root, const nlohmann::json&) {
+      BuildMap(root, *data->maps[i], kinds);
+    });
+  }
+  engine.RegisterScene("GamePlay", [data](Engine& e) { BuildBattle(e, *data); });
+  // The loading scene goes on to the battle at once.
+  engine.RegisterScene("SceneLoading", [](Engine& e) { e.LoadScene("GamePlay"); });
+  engine.RegisterScene("Menu", [](Engine& e) { e.LoadScene("SceneLoading"); });
+}
+
+}  // namespace bm

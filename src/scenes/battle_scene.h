@@ -1,0 +1,28 @@
+// The battle scene and its object templates (maps, enemies), assembled from the designer data.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "scenes/game_data.h"
+
+namespace bm {
+
+// Registers the templates "Enemy<k>" and "Map<n>" and the scenes "GamePlay", "SceneLoading" and
+// (until the map list exists) "Menu", which goes straight back to the battle.
+void RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData> data);
+
+// The map a battle will play for the stored "Map" value (the battle state's own rule).
+int ChosenMapIndex(Engine& engine, const GameData& data);
+
+// Object names of the battle scene that tools and tests look up.
+namespace battle_names {
+inline constexpr const char* kGameController = "GameController";
+inline constexpr const char* kMainCamera = "Main Camera";
+inline constexpr const char* kCameraButton = "CameraButton";
+inline constexpr const char* kYouLose = "YouLose";
+inline constexpr const char* kEnemyObjects = "EnemyObjects";
+}  // namespace battle_names
+
+}  // namespace bm

@@ -1,0 +1,371 @@
+// brakmoor-sim: options, the script of timed actions, the headless run and the JSON-lines trace.
+//
+// Sections: options | script | trace | run
+#include "tools/sim.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "battle/enemy_move_controller.h"
+#include "battle/game_controller.h"
+#include "battle_ui/button_game.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "scenes/battle_scene.h"
+#include "scenes/game_data.h"
+
+namespace bm {
+namespace {
+
+constexpr int kFramesPerSecond = 50;
+constexpr float kFrameSeconds = 1.0f / kFramesPerSecond;
+
+// ---------------------------------------------------------------- options
+
+enum class Until { None, Win, Loss, End };
+
+struct SimOptions {
+  std::optional<int> map;
+  uint64_t seed = 1;
+  std::string prefsPath;
+  std::string dataDir;
+  double maxSeconds = 1800;
+  Until until = Until::None;
+  std::string scriptPath;
+  std::string tracePath;
+  bool help = false;
+};
+
+const char* kUsage =
+    "usage: brakmoor-sim [options]\n"
+    "Runs the battle scene headless at 50 frames per second of simulated time.\n"
+    "  --map N            play map N (stored under \"Map\" before the scene loads)\n"
+    "  --seed S           seed of the random source (default 1)\n"
+    "  --prefs FILE       the preference file (default: a fresh temporary one)\n"
+    "  --data DIR         the data folder (default: the project's data/)\n"
+    "  --max-seconds T    stop after T seconds of simulated real time (default 1800)\n"
+    "  --until win|loss|end  stop once the battle is won, lost or either, after its end delay\n"
+    "                     (a battle decided the other way also stops: its outcome is final)\n"
+    "  --script FILE      timed actions, one per line: <seconds> <action> [arguments]\n"
+    "                     actions: wave (a press of the wave button), timescale X\n"
+    "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n";
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc{} && ptr == end;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--map") {
+      int n = 0;
+      if (!value(v)) return false;
+      if (!ParseNumber(v, n) || n < 1 || n > 999) return error = "--map needs a map number from 1 to 999, not '" + v + "'", false;
+      o.map = n;
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, o.seed)) return error = "--seed needs a whole number, not '" + v + "'", false;
+    } else if (a == "--prefs") {
+      if (!value(o.prefsPath)) return false;
+    } else if (a == "--data") {
+      if (!value(o.dataDir)) return false;
+    } else if (a == "--max-seconds") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, o.maxSeconds) || !(o.maxSeconds > 0) || o.maxSeconds > 1e6)
+        return error = "--max-seconds needs a number of seconds above 0, not '" + v + "'", false;
+    } else if (a == "--until") {
+      if (!value(v)) return false;
+      if (v == "win") o.until = Until::Win;
+      else if (v == "loss") o.until = Until::Loss;
+      else if (v == "end") o.until = Until::End;
+      else return error = "--until needs win, loss or end, not '" + v + "'", false;
+    } else if (a == "--script") {
+      if (!value(o.scriptPath)) return false;
+    } else if (a == "--trace") {
+      if (!value(o.tracePath)) return false;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else {
+      error = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- script
+
+struct Action {
+  double seconds = 0;
+  std::string name;
+  std::vector<std::string> args;
+  int line = 0;
+};
+
+bool ParseScript(const std::string& path, std::vector<Action>& out, std::string& error) {
+  std::ifstream in(path);
+  if (!in) return error = path + ": cannot open the script", false;
+  std::string text;
+  int lineNo = 0;
+  double last = 0;
+  while (std::getline(in, text)) {
+    ++lineNo;
+    if (size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
+    std::istringstream words(text);
+    std::string when;
+    if (!(words >> when)) continue;
+    Action a;
+    a.line = lineNo;
+    std::string where = path + ":" + std::to_string(lineNo) + ": ";
+    if (!ParseNumber(when, a.seconds) || !(a.seconds >= 0)) return error = where + "needs a time in seconds first, not '" + when + "'", false;
+    if (a.seconds < last) return error = where + "actions must be in time order", false;
+    last = a.seconds;
+    if (!(words >> a.name)) return error = where + "needs an action after the time", false;
+    for (std::string w; words >> w;) a.args.push_back(w);
+    if (a.name == "wave") {
+      if (!a.args.empty()) return error = where + "wave takes no arguments", false;
+    } else if (a.name == "timescale") {
+      float x = 0;
+      if (a.args.size() != 1 || !ParseNumber(a.args[0], x) || x < 0 || x > 100)
+        return error = where + "timescale needs one number from 0 to 100", false;
+    } else {
+      return error = where + "unknown action '" + a.name + "'", false;
+    }
+    out.push_back(std::move(a));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- trace
+
+class Trace {
+ public:
+  explicit Trace(std::ostream* out) : out_(out) {}
+  void Line(uint64_t frame, nlohmann::json body) {
+    if (!out_) return;
+    nlohmann::json line = {{"t", static_cast<double>(frame) / kFramesPerSecond}, {"frame", frame}};
+    line.update(body);
+    *out_ << line.dump() << '\n';
+  }
+
+ private:
+  std::ostream* out_;
+};
+
+std::string TextOf(const TextLabel* label) { return label ? label->text : ""; }
+
+// A float as the double with the same shortest text (0.02f prints 0.02, not 0.0199999995529651).
+double Num(float v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  double d = 0;
+  if (ec == std::errc{}) std::from_chars(buf, end, d);
+  return d;
+}
+
+nlohmann::json StateOf(Engine& engine) {
+  nlohmann::json s = nlohmann::json::object();
+  GameController* gc = GameController::instan;
+  EnemyMoveController* emc = EnemyMoveController::instan;
+  s["money"] = gc ? gc->money : 0;
+  s["helth"] = gc ? gc->helth : 0;
+  s["wave"] = gc ? TextOf(gc->labelWave) : "";
+  bool countdownShown = gc && gc->labelCountTimeNextWave && gc->labelCountTimeNextWave->object().activeInHierarchy();
+  s["countdown"] = countdownShown ? TextOf(gc->labelCountTimeNextWave) : "";
+  s["enemiesOnMap"] = emc && emc->enemyObjects ? emc->enemyObjects->ChildCount() : 0;
+  s["enemiesToWalk"] = emc ? emc->numberEnemyInWave : 0;
+  s["isEndGame"] = GameController::isEndGame;
+  s["timeScale"] = Num(engine.time.timeScale);
+  if (gc && gc->youLose) {
+    nlohmann::json panel = {{"shown", gc->youLose->activeInHierarchy()}};
+    SceneObject* buttons = gc->youLose->GetChild(0) ? gc->youLose->GetChild(0)->GetChild(0) : nullptr;
+    nlohmann::json names = nlohmann::json::array();
+    for (size_t i = 0; buttons && i < buttons->ChildCount(); ++i) names.push_back(buttons->GetChild(i)->name);
+    panel["buttons"] = names;
+    int stars = 0;
+    SceneObject* row = gc->youLose->GetChild(1);
+    for (size_t i = 0; row && i < row->ChildCount(); ++i) stars += row->GetChild(i)->activeSelf() ? 1 : 0;
+    panel["stars"] = stars;
+    s["endPanel"] = panel;
+  }
+  return s;
+}
+
+nlohmann::json PrefsOf(Prefs& prefs) {
+  nlohmann::json p = nlohmann::json::object();
+  for (const auto& [key, value] : prefs.All()) {
+    if (const int* i = std::get_if<int>(&value))
+      p[key] = *i;
+    else
+      p[key] = Num(std::get<float>(value));
+  }
+  return p;
+}
+
+nlohmann::json MapLineOf(const MapData& m) {
+  nlohmann::json spots = nlohmann::json::array();
+  for (Vec2 s : m.spots) spots.push_back({Num(s.x), Num(s.y)});
+  int groups = static_cast<int>(m.roads.size());
+  int perGroup = (m.index < 36 ? m.numberRoadRandom : 12) + 1;
+  return {{"map",
+           {{"index", m.index}, {"width", Num(m.size.x)}, {"height", Num(m.size.y)}, {"roadGroups", groups}, {"roads", groups * perGroup},
+            {"spots", spots}}}};
+}
+
+// ---------------------------------------------------------------- run
+
+// A preference file in the temporary folder, removed when the run ends.
+class TempPrefsFile {
+ public:
+  TempPrefsFile() {
+    auto dir = std::filesystem::temp_directory_path();
+    for (int n = 0;; ++n) {
+      path_ = (dir / ("brakmoor-sim-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".json")).string();
+      if (!std::filesystem::exists(path_)) break;
+    }
+  }
+  ~TempPrefsFile() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    std::filesystem::remove(path_ + ".tmp", ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool EndReached(Until until) {
+  if (until == Until::None || !GameController::isEndGame || !ButtonGame::instan) return false;
+  // The end delay has passed once the battle state paused the game for the end panel.
+  return ButtonGame::instan->typePauseOld == PauseType::endGame;
+}
+
+void Apply(const Action& a, Engine& engine) {
+  if (a.name == "wave") {
+    // What a press of the wave button does: the first press starts the first-wave countdown,
+    // later presses bring the next wave forward.
+    ButtonGame* controls = ButtonGame::instan;
+    if (GameController::isEndGame || !controls) return;
+    ButtonGame::isClickWave = true;
+    if (controls->ClickWaveCount == 0) {
+      if (EnemyMoveController::instan) EnemyMoveController::instan->CallWave(10);
+    } else if (GameController::instan) {
+      GameController::instan->CallNextWave();
+    }
+    controls->ClickWaveCount += 1;
+    controls->TextureButtonWaveOnOff("Off");
+  } else if (a.name == "timescale") {
+    float x = 1;
+    ParseNumber(a.args[0], x);
+    engine.time.timeScale = x;
+  }
+}
+
+}  // namespace
+
+int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  SimOptions o;
+  std::string error;
+  if (!ParseOptions(args, o, error)) {
+    err << "brakmoor-sim: " << error << " (see --help)\n";
+    return 2;
+  }
+  if (o.help) {
+    out << kUsage;
+    return 0;
+  }
+  std::vector<Action> script;
+  if (!o.scriptPath.empty() && !ParseScript(o.scriptPath, script, error)) {
+    err << "brakmoor-sim: " << error << "\n";
+    return 2;
+  }
+  auto data = std::make_shared<GameData>(LoadGameData(o.dataDir.empty() ? DefaultDataDir() : o.dataDir));
+  if (!data->enemiesError.empty()) {
+    err << "brakmoor-sim: " << data->enemiesError << "\n";
+    return 2;
+  }
+  if (data->maps.empty()) {
+    err << "brakmoor-sim: no map files in the data folder\n";
+    return 2;
+  }
+
+  std::ofstream traceFile;
+  std::ostream* traceOut = nullptr;
+  if (o.tracePath == "-") {
+    traceOut = &out;
+  } else if (!o.tracePath.empty()) {
+    traceFile.open(o.tracePath, std::ios::trunc);
+    if (!traceFile) {
+      err << "brakmoor-sim: " << o.tracePath << ": cannot write the trace\n";
+      return 2;
+    }
+    traceOut = &traceFile;
+  }
+
+  std::optional<TempPrefsFile> tempPrefs;
+  if (o.prefsPath.empty()) tempPrefs.emplace();
+  Log::SetEchoToStderr(false);
+  Engine engine;
+  engine.SetPrefs(std::make_unique<Prefs>(tempPrefs ? tempPrefs->path() : o.prefsPath));
+  if (o.map) engine.prefs().SetInt("Map", *o.map);
+  int chosen = ChosenMapIndex(engine, *data);
+  if (!data->maps[static_cast<size_t>(chosen - 1)]) {
+    err << "brakmoor-sim: " << data->mapErrors[static_cast<size_t>(chosen - 1)] << "\n";
+    Log::SetEchoToStderr(true);
+    return 2;
+  }
+  Random::Seed(o.seed);
+  RegisterBattleScenes(engine, data);
+
+  Trace trace(traceOut);
+  trace.Line(0, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
+  Log::SetListener([&](const std::string& line) { trace.Line(engine.time.frameCount, {{"log", line}}); });
+  engine.LoadSceneNow("GamePlay");
+
+  const uint64_t maxFrames = static_cast<uint64_t>(std::llround(o.maxSeconds * kFramesPerSecond));
+  size_t next = 0;
+  while (engine.time.frameCount < maxFrames) {
+    double now = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
+    while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine);
+    engine.Frame(kFrameSeconds);
+    if (engine.time.frameCount % kFramesPerSecond == 0) trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
+    if (EndReached(o.until)) break;
+  }
+  trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
+  trace.Line(engine.time.frameCount, {{"prefs", PrefsOf(engine.prefs())}});
+  Log::SetListener(nullptr);
+
+  GameController* gc = GameController::instan;
+  err << "brakmoor-sim: map " << chosen << ", " << static_cast<double>(engine.time.frameCount) / kFramesPerSecond << " s, "
+      << (GameController::isEndGame ? (gc && gc->helth > 0 ? "won" : "lost") : "undecided") << ", health "
+      << (gc ? gc->helth : 0) << ", money " << (gc ? gc->money : 0) << "\n";
+  Log::SetEchoToStderr(true);
+  return 0;
+}
+
+}  // namespace bm

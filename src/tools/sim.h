@@ -1,0 +1,15 @@
+// brakmoor-sim: runs the battle scene headless from a script of timed inputs and writes a trace.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace bm {
+
+// Runs the simulator with command-line arguments (without the program name). Trace lines go to
+// the trace file, or to `out` for "--trace -"; messages to `err`. Returns the exit status:
+// 0 after a run, 2 for bad arguments, a missing file or broken data.
+int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace bm

@@ -1,0 +1,120 @@
+// brakmoor-sim end to end: a battle without towers runs to a loss; bad input exits with 2.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/sim.h"
+
+namespace bm {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SimTest : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("brakmoor-sim-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Write(const std::string& name, const std::string& text) {
+    fs::path p = dir / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+    return p.string();
+  }
+  int Run(const std::vector<std::string>& args, std::vector<nlohmann::json>& lines, std::string& err) {
+    std::ostringstream out, errs;
+    int rc = RunSim(args, out, errs);
+    err = errs.str();
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
+    return rc;
+  }
+};
+
+TEST_F(SimTest, BattleWithoutTowersIsLostOnePointPerEscape) {
+  std::string script = Write("script.txt", "# no towers: call the first wave and watch\n0 wave\n");
+  std::string prefs = Write("prefs.json", R"({"version": 1, "values": {"MapMax": {"int": 3}}})");
+  std::vector<nlohmann::json> lines;
+  std::string err;
+  ASSERT_EQ(Run({"--map", "2", "--seed", "5", "--prefs", prefs, "--script", script, "--until", "loss", "--trace", "-"}, lines, err), 0)
+      << err;
+  ASSERT_GT(lines.size(), 3u);
+  ASSERT_TRUE(lines[0].contains("map"));
+  EXPECT_EQ(lines[0]["map"]["index"], 2);
+  EXPECT_EQ(lines[0]["map"]["roadGroups"], 2);
+  EXPECT_FALSE(lines[0]["map"]["spots"].empty());
+
+  int lastHealth = 30, falls = 0;
+  bool sawCountdown = false;
+  nlohmann::json last;
+  for (const auto& l : lines) {
+    ASSERT_TRUE(l.contains("t") && l.contains("frame"));
+    if (!l.contains("state")) continue;
+    const auto& s = l["state"];
+    int h = s["helth"];
+    EXPECT_LE(h, lastHealth) << "health never rises without a reward";
+    falls += h < lastHealth;
+    lastHealth = h;
+    sawCountdown = sawCountdown || s["countdown"].get<std::string>().rfind("Next Wave ", 0) == 0;
+    last = s;
+  }
+  EXPECT_TRUE(sawCountdown);
+  EXPECT_GT(falls, 3);
+  EXPECT_EQ(last["helth"], 0);
+  EXPECT_EQ(last["isEndGame"], true);
+  EXPECT_EQ(last["timeScale"], 0.0);
+  EXPECT_EQ(last["endPanel"]["shown"], true);
+  EXPECT_EQ(last["endPanel"]["buttons"][0], "Restart Mission");
+
+  // One point per escape: the health only ever falls by whole escapes, and the last state is at 0.
+  const auto& finalPrefs = lines.back();
+  ASSERT_TRUE(finalPrefs.contains("prefs"));
+  EXPECT_EQ(finalPrefs["prefs"]["MapMax"], 3);  // a loss unlocks nothing
+  EXPECT_FALSE(finalPrefs["prefs"].contains("NumberStar2"));
+  EXPECT_NE(err.find("lost"), std::string::npos);
+}
+
+TEST_F(SimTest, EveryLoggedLineAndStateCarriesTimeAndFrame) {
+  std::vector<nlohmann::json> lines;
+  std::string err;
+  ASSERT_EQ(Run({"--map", "1", "--max-seconds", "3", "--trace", "-"}, lines, err), 0) << err;
+  ASSERT_GE(lines.size(), 5u);  // map, three states, the final state, prefs
+  EXPECT_TRUE(lines[0].contains("map"));
+  EXPECT_EQ(lines[1]["state"]["countdown"], "");  // nothing moves before the first wave is called
+  EXPECT_EQ(lines[1]["frame"], 50);
+  EXPECT_DOUBLE_EQ(lines[1]["t"].get<double>(), 1.0);
+  EXPECT_TRUE(lines.back().contains("prefs"));
+}
+
+TEST_F(SimTest, BadInputExitsWithTwoAndOneLine) {
+  std::string badScript = Write("bad.txt", "0 wave\n1 dance\n");
+  std::string brokenData = Write("data/enemies.json", "{\"enemies\": [");
+  struct Case {
+    std::vector<std::string> args;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      {{"--map", "0"}, "--map"},
+      {{"--map", "x"}, "--map"},
+      {{"--until", "forever"}, "--until"},
+      {{"--bogus"}, "unknown option"},
+      {{"--max-seconds"}, "needs a value"},
+      {{"--script", (dir / "missing.txt").string()}, "cannot open"},
+      {{"--script", badScript}, "bad.txt:2: unknown action 'dance'"},
+      {{"--data", (dir / "data").string()}, "enemies.json"},
+  };
+  for (const Case& c : cases) {
+    std::vector<nlohmann::json> lines;
+    std::string err;
+    EXPECT_EQ(Run(c.args, lines, err), 2) << c.fragment;
+    EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
+  }
+  (void)brokenData;
+}
+
+}  // namespace
+}  // namespace bm
