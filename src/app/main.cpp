@@ -9,7 +9,9 @@
 #include "platform/sdl/launch_options.h"
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/sdl_app.h"
-#include "scenes/placeholder_battle_scene.h"
+#include "engine/log.h"
+#include "scenes/battle_scene.h"
+#include "scenes/game_data.h"
 
 namespace {
 
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
   engine.SetPrefs(std::make_unique<bm::Prefs>(o.prefsPath.empty() ? bm::Prefs::DefaultPath() : o.prefsPath));
   if (o.map) engine.prefs().SetInt("Map", *o.map);
   engine.time.targetFrameRate = kTargetFrameRate;
-  bm::RegisterPlaceholderScenes(engine);
+  auto data = std::make_shared<bm::GameData>(bm::LoadGameData(bm::DefaultDataDir()));
+  // A broken data file is reported and its map shown as unavailable; the game stays up.
+  if (!data->enemiesError.empty()) bm::Log::Error(data->enemiesError);
+  for (const std::string& e : data->mapErrors)
+    if (!e.empty()) bm::Log::Error(e);
+  bm::RegisterBattleScenes(engine, data);
   return o.offscreenPath.empty() ? RunWindow(engine) : RunOffscreen(engine, o);
 }

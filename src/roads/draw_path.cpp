@@ -55,7 +55,7 @@ std::vector<Vec3> DrawPath::PathControlPointGenerator(const std::vector<Vec3>& p
   const size_t m = path.size();
   std::vector<Vec3> e(m + 2);
   if (m == 0) return e;
-  std::copy(path.begin(), path.end(), e.begin() + 1);
+  for (size_t i = 0; i < m; ++i) e[i + 1] = path[i];  // (std::copy here trips a false -Warray-bounds at -O2)
   if (m == 1) {  // a single point: the whole curve stays on it
     e[0] = e[2] = path[0];
     return e;
