@@ -42,12 +42,6 @@ constexpr Color kPanel{0.12f, 0.1f, 0.08f, 0.92f};
 constexpr float kScreenCentreX = 28.79111f;  // the screen layer's region of world space
 constexpr float kScreenHalfHeight = 2.4f;
 
-Color GroundColour(const std::string& ground) {
-  if (ground == "sand") return {0.82f, 0.72f, 0.5f, 1};
-  if (ground == "snow") return {0.88f, 0.92f, 0.95f, 1};
-  return {0.33f, 0.58f, 0.27f, 1};
-}
-
 // ---------------------------------------------------------------- helpers
 
 SceneObject* Child(Engine& e, SceneObject* parent, const std::string& name, Vec3 local = {}) {
@@ -355,6 +349,14 @@ void BuildBattle(Engine& e, const GameData& data) {
 }
 
 }  // namespace
+
+Color GroundColour(const std::string& ground) {
+  if (ground == "sand") return {0.82f, 0.72f, 0.5f, 1};
+  if (ground == "snow") return {0.88f, 0.92f, 0.95f, 1};
+  return {0.33f, 0.58f, 0.27f, 1};
+}
+
+Color BattleBackground() { return kBackground; }
 
 int ChosenMapIndex(Engine& engine, const GameData& data) {
   return GameController::ChooseMapIndex(engine.prefs().GetInt("Map", 1), static_cast<int>(data.maps.size()));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "scenes/game_data.h"
 
@@ -15,6 +16,10 @@ void RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData> data);
 
 // The map a battle will play for the stored "Map" value (the battle state's own rule).
 int ChosenMapIndex(Engine& engine, const GameData& data);
+
+// The colours the battle is drawn with, for tests that look at pictures.
+Color GroundColour(const std::string& ground);
+Color BattleBackground();
 
 // Object names of the battle scene that tools and tests look up.
 namespace battle_names {

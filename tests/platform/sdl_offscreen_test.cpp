@@ -1,4 +1,4 @@
-// Tests for off-screen drawing: the placeholder scene's picture, culling, draw order, shape poses and viewports.
+// Tests for off-screen drawing: the battle scene's picture, culling, draw order, shape poses and viewports.
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/sdl_renderer.h"
 
@@ -20,7 +20,8 @@
 #include "engine/log.h"
 #include "engine/scene_object.h"
 #include "engine/shape_renderer.h"
-#include "scenes/placeholder_battle_scene.h"
+#include "scenes/battle_scene.h"
+#include "scenes/game_data.h"
 
 namespace bm {
 namespace {
@@ -105,33 +106,37 @@ class OffscreenTest : public ::testing::Test {
   Engine engine;
 };
 
-TEST_F(OffscreenTest, PlaceholderScenePictureShowsTheWholeMapWidthAndTheTopBar) {
-  engine.screenSize = {854, 480};
-  RegisterPlaceholderScenes(engine);
-  engine.LoadSceneNow("GamePlay");
-  HeadlessDriver(engine).Step();
-  std::string path = (fs::temp_directory_path() / ("brakmoor-shot-" + std::to_string(getpid()) + ".png")).string();
-  ASSERT_TRUE(RenderToPng(engine, 854, 480, path));
-
-  int w = 0, h = 0, channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &w, &h, &channels, 3);
-  fs::remove(path);
-  ASSERT_NE(data, nullptr);
-  Picture p{w, h, std::vector<uint8_t>(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 3)};
-  stbi_image_free(data);
-  ASSERT_EQ(w, 854);
-  ASSERT_EQ(h, 480);
-
-  EXPECT_TRUE(Near(p.At(427, 240), ToRgb(placeholder::kGrass)));
-  // The map's outline sits on both side edges: the map is exactly as wide as the view.
-  EXPECT_TRUE(Near(p.At(1, 240), ToRgb(placeholder::kOutline)));
-  EXPECT_TRUE(Near(p.At(852, 240), ToRgb(placeholder::kOutline)));
-  EXPECT_TRUE(Near(p.At(10, 240), ToRgb(placeholder::kGrass)));
-  // The screen-layer camera draws its translucent bar over the map without clearing it.
-  Rgb bar = p.At(427, 470);
-  Rgb grass = ToRgb(placeholder::kGrass);
-  EXPECT_LT(bar.g, grass.g - 30);
-  EXPECT_GT(bar.g, 20);
+TEST_F(OffscreenTest, BattlePictureShowsTheWholeMapWidthOnWideAndSquareScreens) {
+  auto data = std::make_shared<GameData>(LoadGameData(DefaultDataDir()));
+  ASSERT_TRUE(data->maps.at(0).has_value());
+  RegisterBattleScenes(engine, data);
+  const Rgb background = ToRgb(BattleBackground());
+  const Rgb grass = ToRgb(GroundColour(data->maps[0]->ground));
+  struct Case {
+    int w, h;
+  };
+  for (Case c : {Case{854, 480}, Case{1024, 768}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    engine.screenSize = {static_cast<float>(c.w), static_cast<float>(c.h)};
+    engine.LoadSceneNow("GamePlay");
+    HeadlessDriver(engine).Steps(2);  // the camera fits itself to the screen when it starts
+    std::string path = (fs::temp_directory_path() / ("brakmoor-shot-" + std::to_string(getpid()) + ".png")).string();
+    ASSERT_TRUE(RenderToPng(engine, c.w, c.h, path));
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 3);
+    fs::remove(path);
+    ASSERT_NE(pixels, nullptr);
+    Picture p{w, h, std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 3)};
+    stbi_image_free(pixels);
+    // The map reaches both side edges: no background on the middle row.
+    for (int x = 0; x < w; x += 7) ASSERT_FALSE(Near(p.At(x, h / 2), background)) << "x " << x;
+    // A suggested tower spot lies on free land, drawn in the map's ground colour.
+    Camera* cam = engine.mainCamera();
+    ASSERT_NE(cam, nullptr);
+    Vec2 spot = data->maps[0]->spots[0];
+    Vec3 s = cam->WorldToScreenPoint({spot.x, spot.y, 0});
+    EXPECT_TRUE(Near(p.At(static_cast<int>(s.x), static_cast<int>(s.y)), grass));
+  }
 }
 
 TEST_F(OffscreenTest, OnlyActiveEnabledShapesOnCulledInLayersAreDrawn) {
