@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -59,7 +61,11 @@ const char* kUsage =
     "  --until win|loss|end  stop once the battle is won, lost or either, after its end delay\n"
     "                     (a battle decided the other way also stops: its outcome is final)\n"
     "  --script FILE      timed actions, one per line: <seconds> <action> [arguments]\n"
-    "                     actions: wave (a press of the wave button), timescale X\n"
+    "                     actions: wave (a press of the wave button), timescale X,\n"
+    "                     tap X Y (a world point of the map camera), tapscreen PX PY (a pixel\n"
+    "                     from the top-left, as in a screenshot), drag X1 Y1 X2 Y2 (world points,\n"
+    "                     over ten frames), buy K X Y (press buy button K of 1-8, drag to X Y,\n"
+    "                     release), button NAME (tap the object of that name), key back\n"
     "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n";
 
 template <class T>
@@ -126,6 +132,35 @@ struct Action {
   int line = 0;
 };
 
+bool AllNumbers(const std::vector<std::string>& args, size_t from, size_t count) {
+  if (args.size() != from + count) return false;
+  for (size_t i = from; i < args.size(); ++i) {
+    float x = 0;
+    if (!ParseNumber(args[i], x) || !std::isfinite(x)) return false;
+  }
+  return true;
+}
+
+// Empty when the action and its arguments are well formed, else the reason.
+std::string CheckAction(const Action& a) {
+  const auto& v = a.args;
+  if (a.name == "wave") return v.empty() ? "" : "wave takes no arguments";
+  if (a.name == "timescale") {
+    float x = 0;
+    return v.size() == 1 && ParseNumber(v[0], x) && x >= 0 && x <= 100 ? "" : "timescale needs one number from 0 to 100";
+  }
+  if (a.name == "tap") return AllNumbers(v, 0, 2) ? "" : "tap needs a world point X Y";
+  if (a.name == "tapscreen") return AllNumbers(v, 0, 2) ? "" : "tapscreen needs a screen pixel PX PY";
+  if (a.name == "drag") return AllNumbers(v, 0, 4) ? "" : "drag needs two world points X1 Y1 X2 Y2";
+  if (a.name == "key") return v.size() == 1 && v[0] == "back" ? "" : "key knows only: key back";
+  if (a.name == "button") return v.size() == 1 ? "" : "button needs one object name";
+  if (a.name == "buy") {
+    int k = 0;
+    return AllNumbers(v, 1, 2) && ParseNumber(v[0], k) && k >= 1 && k <= 8 ? "" : "buy needs a button 1 to 8 and a world point X Y";
+  }
+  return "unknown action '" + a.name + "'";
+}
+
 bool ParseScript(const std::string& path, std::vector<Action>& out, std::string& error) {
   std::ifstream in(path);
   if (!in) return error = path + ": cannot open the script", false;
@@ -146,15 +181,8 @@ bool ParseScript(const std::string& path, std::vector<Action>& out, std::string&
     last = a.seconds;
     if (!(words >> a.name)) return error = where + "needs an action after the time", false;
     for (std::string w; words >> w;) a.args.push_back(w);
-    if (a.name == "wave") {
-      if (!a.args.empty()) return error = where + "wave takes no arguments", false;
-    } else if (a.name == "timescale") {
-      float x = 0;
-      if (a.args.size() != 1 || !ParseNumber(a.args[0], x) || x < 0 || x > 100)
-        return error = where + "timescale needs one number from 0 to 100", false;
-    } else {
-      return error = where + "unknown action '" + a.name + "'", false;
-    }
+    std::string bad = CheckAction(a);
+    if (!bad.empty()) return error = where + bad, false;
     out.push_back(std::move(a));
   }
   return true;
@@ -265,24 +293,145 @@ bool EndReached(Until until) {
   return ButtonGame::instan->typePauseOld == PauseType::endGame;
 }
 
-void Apply(const Action& a, Engine& engine) {
+// Player input spread over frames: each step runs just before the frame it belongs to.
+class InputQueue {
+ public:
+  using Step = std::function<void(Engine&)>;
+  void At(uint64_t frame, Step step) { steps_.push_back({frame, next_++, std::move(step)}); }
+  void RunDue(Engine& engine) {
+    std::stable_sort(steps_.begin(), steps_.end(), [](const Item& a, const Item& b) { return a.frame < b.frame; });
+    size_t done = 0;
+    while (done < steps_.size() && steps_[done].frame <= engine.time.frameCount) steps_[done++].step(engine);
+    steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(done));
+  }
+
+ private:
+  struct Item {
+    uint64_t frame;
+    uint64_t order;
+    Step step;
+  };
+  std::vector<Item> steps_;
+  uint64_t next_ = 0;
+};
+
+constexpr int kDragFrames = 10;
+
+Vec2 MapToScreen(Engine& e, Vec2 world) {
+  Camera* cam = e.mainCamera();
+  return cam ? cam->WorldToScreenPoint({world.x, world.y, 0}).xy() : Vec2{};
+}
+
+// The screen point of an object's centre, as the topmost camera that shows its layer sees it.
+bool ObjectOnScreen(Engine& e, const std::string& name, Vec2& out) {
+  SceneObject* o = e.Find(name);
+  if (!o) return false;
+  const auto& cams = e.cameras();
+  for (auto it = cams.rbegin(); it != cams.rend(); ++it) {
+    Camera* cam = *it;
+    if ((cam->cullingMask & Layers::MaskOf(o->layer())) == 0) continue;
+    Vec2 p = cam->WorldToScreenPoint(o->position()).xy();
+    if (!cam->ContainsScreenPoint(p)) continue;
+    out = p;
+    return true;
+  }
+  return false;
+}
+
+void Press(Engine& e, Vec2 p) {
+  e.input.FeedMouseMove(p);
+  e.input.FeedMouseButton(0, true);
+}
+void Release(Engine& e, Vec2 p) {
+  e.input.FeedMouseMove(p);
+  e.input.FeedMouseButton(0, false);
+}
+
+// Presses at `from` (a screen point found when the press happens), moves to a world point of the
+// map camera over ten frames, and releases there.
+void DragTo(InputQueue& q, uint64_t f, std::function<bool(Engine&, Vec2&)> from, Vec2 to) {
+  auto start = std::make_shared<Vec2>();
+  auto ok = std::make_shared<bool>(false);
+  q.At(f, [=](Engine& e) {
+    *ok = from(e, *start);
+    if (*ok) Press(e, *start);
+  });
+  for (int i = 1; i <= kDragFrames; ++i)
+    q.At(f + static_cast<uint64_t>(i), [=](Engine& e) {
+      if (!*ok) return;
+      Vec2 end = MapToScreen(e, to);
+      e.input.FeedMouseMove(*start + (end - *start) * (static_cast<float>(i) / kDragFrames));
+    });
+  q.At(f + kDragFrames + 1, [=](Engine& e) {
+    if (*ok) Release(e, MapToScreen(e, to));
+  });
+}
+
+void Tap(InputQueue& q, uint64_t f, std::function<bool(Engine&, Vec2&)> where) {
+  auto at = std::make_shared<Vec2>();
+  auto ok = std::make_shared<bool>(false);
+  q.At(f, [=](Engine& e) {
+    *ok = where(e, *at);
+    if (*ok) Press(e, *at);
+  });
+  q.At(f + 1, [=](Engine& e) {
+    if (*ok) Release(e, *at);
+  });
+}
+
+float Arg(const Action& a, size_t i) {
+  float x = 0;
+  ParseNumber(a.args[i], x);
+  return x;
+}
+
+void PressWaveButton() {
+  // What a press of the wave button does: the first press starts the first-wave countdown,
+  // later presses bring the next wave forward.
+  ButtonGame* controls = ButtonGame::instan;
+  if (GameController::isEndGame || !controls) return;
+  ButtonGame::isClickWave = true;
+  if (controls->ClickWaveCount == 0) {
+    if (EnemyMoveController::instan) EnemyMoveController::instan->CallWave(10);
+  } else if (GameController::instan) {
+    GameController::instan->CallNextWave();
+  }
+  controls->ClickWaveCount += 1;
+  controls->TextureButtonWaveOnOff("Off");
+}
+
+void Apply(const Action& a, Engine& engine, InputQueue& q) {
+  const uint64_t f = engine.time.frameCount;
   if (a.name == "wave") {
-    // What a press of the wave button does: the first press starts the first-wave countdown,
-    // later presses bring the next wave forward.
-    ButtonGame* controls = ButtonGame::instan;
-    if (GameController::isEndGame || !controls) return;
-    ButtonGame::isClickWave = true;
-    if (controls->ClickWaveCount == 0) {
-      if (EnemyMoveController::instan) EnemyMoveController::instan->CallWave(10);
-    } else if (GameController::instan) {
-      GameController::instan->CallNextWave();
-    }
-    controls->ClickWaveCount += 1;
-    controls->TextureButtonWaveOnOff("Off");
+    PressWaveButton();
   } else if (a.name == "timescale") {
-    float x = 1;
-    ParseNumber(a.args[0], x);
-    engine.time.timeScale = x;
+    engine.time.timeScale = Arg(a, 0);
+  } else if (a.name == "tap") {
+    Vec2 w{Arg(a, 0), Arg(a, 1)};
+    Tap(q, f, [w](Engine& e, Vec2& out) { return out = MapToScreen(e, w), true; });
+  } else if (a.name == "tapscreen") {
+    // Pixels as in a screenshot: from the top-left corner.
+    Vec2 px{Arg(a, 0), Arg(a, 1)};
+    Tap(q, f, [px](Engine& e, Vec2& out) { return out = {px.x, e.screenSize.y - px.y}, true; });
+  } else if (a.name == "drag") {
+    Vec2 from{Arg(a, 0), Arg(a, 1)}, to{Arg(a, 2), Arg(a, 3)};
+    DragTo(q, f, [from](Engine& e, Vec2& out) { return out = MapToScreen(e, from), true; }, to);
+  } else if (a.name == "key") {
+    engine.input.FeedBack();
+  } else if (a.name == "button") {
+    std::string name = a.args[0];
+    Tap(q, f, [name](Engine& e, Vec2& out) {
+      if (ObjectOnScreen(e, name, out)) return true;
+      Log::Warning("brakmoor-sim: no object named '" + name + "' on screen");
+      return false;
+    });
+  } else if (a.name == "buy") {
+    std::string name = "Button_BuyFireCreacker" + a.args[0];
+    DragTo(q, f, [name](Engine& e, Vec2& out) {
+      if (ObjectOnScreen(e, name, out)) return true;
+      Log::Warning("brakmoor-sim: no buy button '" + name + "' on screen");
+      return false;
+    }, {Arg(a, 1), Arg(a, 2)});
   }
 }
 
@@ -349,9 +498,11 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   const uint64_t maxFrames = static_cast<uint64_t>(std::llround(o.maxSeconds * kFramesPerSecond));
   size_t next = 0;
+  InputQueue input;
   while (engine.time.frameCount < maxFrames) {
     double now = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
-    while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine);
+    while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine, input);
+    input.RunDue(engine);
     engine.Frame(kFrameSeconds);
     if (engine.time.frameCount % kFramesPerSecond == 0) trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
     if (EndReached(o.until)) break;

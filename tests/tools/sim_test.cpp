@@ -92,6 +92,9 @@ TEST_F(SimTest, EveryLoggedLineAndStateCarriesTimeAndFrame) {
 
 TEST_F(SimTest, BadInputExitsWithTwoAndOneLine) {
   std::string badScript = Write("bad.txt", "0 wave\n1 dance\n");
+  std::string badBuy = Write("badbuy.txt", "0 buy 9 1 1\n");
+  std::string badTap = Write("badtap.txt", "# comment only\n\n2 tap 1\n");
+  std::string outOfOrder = Write("order.txt", "5 wave\n1 wave\n");
   std::string brokenData = Write("data/enemies.json", "{\"enemies\": [");
   struct Case {
     std::vector<std::string> args;
@@ -106,6 +109,9 @@ TEST_F(SimTest, BadInputExitsWithTwoAndOneLine) {
       {{"--script", (dir / "missing.txt").string()}, "cannot open"},
       {{"--script", badScript}, "bad.txt:2: unknown action 'dance'"},
       {{"--data", (dir / "data").string()}, "enemies.json"},
+      {{"--script", badBuy}, "badbuy.txt:1: buy needs a button 1 to 8"},
+      {{"--script", badTap}, "badtap.txt:3: tap needs a world point"},
+      {{"--script", outOfOrder}, "order.txt:2: actions must be in time order"},
   };
   for (const Case& c : cases) {
     std::vector<nlohmann::json> lines;
