@@ -9,6 +9,7 @@
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
+#include "battle_ui/buy_bar.h"
 #include "battle_ui/camera_controller.h"
 #include "battle_ui/menu_button_parameter.h"
 #include "battle_ui/ui_game.h"
@@ -21,6 +22,7 @@
 #include "engine/shape_renderer.h"
 #include "roads/draw_path.h"
 #include "roads/round_controller.h"
+#include "scenes/battle_layout.h"
 #include "services/ad_korvi.h"
 #include "services/ad_mob_class.h"
 #include "services/online_manager.h"
@@ -38,7 +40,6 @@ constexpr Color kLand{1, 1, 1, 0.08f};
 constexpr Color kTunnel{0.22f, 0.2f, 0.18f, 1};
 constexpr Color kShadow{0, 0, 0, 0.3f};
 constexpr Color kHealthBar{0.35f, 0.85f, 0.3f, 1};
-constexpr Color kPanel{0.12f, 0.1f, 0.08f, 0.92f};
 constexpr float kScreenCentreX = 28.79111f;  // the screen layer's region of world space
 constexpr float kScreenHalfHeight = 2.4f;
 
@@ -194,76 +195,6 @@ void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
 
 // ---------------------------------------------------------------- screen layer
 
-void BuildEndPanel(Engine& e, SceneObject* canvas, GameController& gc) {
-  SceneObject* panel = Child(e, canvas, battle_names::kYouLose);
-  panel->SetLayer(layer::UI);
-  SceneObject* board = Child(e, panel, "Board");
-  board->SetLayer(layer::UI);
-  board->AddComponent<SpriteRenderer>()->sprite = gc.spritePause;
-  Shape(board, ShapeRenderer::Kind::Rect, {3.6f, 3.2f}, kPanel, 100);
-  SceneObject* buttons = Child(e, board, "Buttons");
-  buttons->SetLayer(layer::UI);
-  const float ys[] = {0.6f, 0.1f, -0.4f, -0.9f};
-  for (int i = 0; i < 4; ++i) {
-    TextLabel* b = Label(e, buttons, "Button" + std::to_string(i), {0, ys[i], 0}, 0.3f);
-    b->sortingOrder = 102;
-    auto* shape = b->object().AddComponent<Collider3D>();
-    shape->size = {2.4f, 0.42f, 1};
-  }
-  SceneObject* rewards = Child(e, board, "Rewards", {0, 1.2f, 0});
-  rewards->SetLayer(layer::UI);
-  gc.textGetMoney = Label(e, rewards, "TextGetMoney", {-0.8f, 0, 0}, 0.22f);
-  gc.textGetMoney->text = "+268$";
-  gc.textGetHealt = Label(e, rewards, "TextGetHealth", {0.8f, 0, 0}, 0.22f);
-  gc.textGetHealt->text = "+4";
-  SceneObject* stars = Child(e, panel, "Stars", {0, 1.9f, 0});
-  stars->SetLayer(layer::UI);
-  for (int i = 0; i < 3; ++i) {
-    SceneObject* star = Child(e, stars, "Star" + std::to_string(i), {(i - 1) * 0.7f, 0, 0});
-    star->SetLayer(layer::UI);
-    Shape(star, ShapeRenderer::Kind::Circle, {0.5f, 0.5f}, {1, 0.82f, 0.2f, 1}, 103);
-    star->SetActive(false);
-  }
-  panel->SetActive(false);
-  gc.youLose = panel;
-}
-
-void BuildScreenLayer(Engine& e, GameController& gc) {
-  SceneObject* canvas = e.CreateObject("Canvas");
-  canvas->localPosition = {kScreenCentreX, 0, 0};
-  canvas->SetLayer(layer::UI);
-  const float top = kScreenHalfHeight - 0.25f;
-  gc.labelMoney = Label(e, canvas, "LabelMoney", {-3.6f, top, 0}, 0.3f);
-  gc.labelHealth = Label(e, canvas, "LabelHealth", {-2.4f, top, 0}, 0.3f);
-  gc.labelWave = Label(e, canvas, "LabelWave", {0, top, 0}, 0.3f);
-  gc.labelMap = Label(e, canvas, "LabelMap", {3.6f, top, 0}, 0.26f);
-  gc.labelCountTimeNextWave = Label(e, canvas, "LabelCountTimeNextWave", {0, top - 0.45f, 0}, 0.3f);
-  SceneObject* counterBack = Child(e, canvas, "BackgroundTextNumberEnemy", {0, top - 0.45f, 0});
-  counterBack->SetLayer(layer::UI);
-  Shape(counterBack, ShapeRenderer::Kind::Rect, {1.2f, 0.36f}, kPanel, 50);
-  gc.tex_NumberEnemyInWave = Label(e, counterBack, "TextNumberEnemyInWave", {}, 0.26f);
-  counterBack->SetActive(false);
-  gc.obj_BackgroundTextNumberEnemy = counterBack;
-
-  SceneObject* alarm = Child(e, canvas, "Alarm", {3.2f, 0, 0});
-  alarm->SetLayer(layer::UI);
-  Shape(alarm, ShapeRenderer::Kind::Circle, {0.5f, 0.5f}, {0.9f, 0.15f, 0.1f, 0.9f}, 60);
-  alarm->SetActive(false);
-  gc.objectAlarm = alarm;
-  SceneObject* waveAlarm = Child(e, canvas, "AlarmNewWave", {0, top - 0.9f, 0});
-  waveAlarm->SetLayer(layer::UI);
-  Shape(waveAlarm, ShapeRenderer::Kind::Rect, {2.2f, 0.1f}, {0.9f, 0.15f, 0.1f, 0.9f}, 60);
-  waveAlarm->SetActive(false);
-  gc.alarmNewWaveEnemy = waveAlarm;
-
-  SceneObject* hand = Child(e, canvas, "Hand", {-3, -1.8f, 0});
-  hand->SetLayer(layer::UI);
-  Child(e, hand, "HandAnimation")->AddComponent<Animator>();
-  hand->SetActive(false);
-  gc.objHand = hand;
-  BuildEndPanel(e, canvas, gc);
-}
-
 void BuildCameras(Engine& e) {
   SceneObject* main = e.CreateObject(battle_names::kMainCamera);
   main->SetTag("MainCamera");
@@ -307,6 +238,16 @@ void ConfigurePhysics(Engine& e) {
   p.SetLayerCollision(layer::Default, layer::EnemyDead, false);
 }
 
+// The buy bar's placement objects appear at their buttons and live under one parent.
+void WireBuyBar(Engine& e, BattleScreen& screen) {
+  ButtonBuyBar* bar = ButtonBuyBar::instan;
+  if (!bar) return;
+  bar->objectFireCreackerParent = e.CreateObject("FireCreackerParent");
+  bar->positionBuyFireCreacker.clear();
+  for (int i = 1; i <= ButtonBuyBar::kButtonCount; ++i)
+    bar->positionBuyFireCreacker.push_back(screen.Get(ButtonBuyBar::kButtonPrefix + std::to_string(i)));
+}
+
 void BuildUnavailable(Engine& e, int mapIndex, const std::string& why) {
   BuildCameras(e);
   SceneObject* canvas = e.CreateObject("Canvas");
@@ -345,7 +286,13 @@ void BuildBattle(Engine& e, const GameData& data) {
   gc->clipWin = {"win"};
   gc->clipStarWin = {"star"};
   gc->clipFalse = {"lose"};
-  BuildScreenLayer(e, *gc);
+  std::string layoutError;
+  if (auto layout = LoadLayout(DefaultDataDir() + "/layout.json", layoutError)) {
+    BattleScreen screen = BuildBattleScreen(e, *layout, *gc);
+    WireBuyBar(e, screen);
+  } else {
+    Log::Error(layoutError);
+  }
 }
 
 }  // namespace
