@@ -385,25 +385,11 @@ float Arg(const Action& a, size_t i) {
   return x;
 }
 
-void PressWaveButton() {
-  // What a press of the wave button does: the first press starts the first-wave countdown,
-  // later presses bring the next wave forward.
-  ButtonGame* controls = ButtonGame::instan;
-  if (GameController::isEndGame || !controls) return;
-  ButtonGame::isClickWave = true;
-  if (controls->ClickWaveCount == 0) {
-    if (EnemyMoveController::instan) EnemyMoveController::instan->CallWave(10);
-  } else if (GameController::instan) {
-    GameController::instan->CallNextWave();
-  }
-  controls->ClickWaveCount += 1;
-  controls->TextureButtonWaveOnOff("Off");
-}
-
 void Apply(const Action& a, Engine& engine, InputQueue& q) {
   const uint64_t f = engine.time.frameCount;
   if (a.name == "wave") {
-    PressWaveButton();
+    // A tap on the wave button, as the player would make it.
+    Tap(q, f, [](Engine& e, Vec2& out) { return ObjectOnScreen(e, "ButtonWave", out); });
   } else if (a.name == "timescale") {
     engine.time.timeScale = Arg(a, 0);
   } else if (a.name == "tap") {
@@ -501,6 +487,8 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   InputQueue input;
   while (engine.time.frameCount < maxFrames) {
     double now = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
+    // Actions start after the first frame, once the scene's objects have started.
+    if (engine.time.frameCount == 0) now = -1;
     while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine, input);
     input.RunDue(engine);
     engine.Frame(kFrameSeconds);
