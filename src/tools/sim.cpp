@@ -20,6 +20,8 @@
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
+#include "battle_ui/buy_bar.h"
+#include "battle_ui/menu_button_parameter.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -228,6 +230,34 @@ nlohmann::json StateOf(Engine& engine) {
   s["enemiesToWalk"] = emc ? emc->numberEnemyInWave : 0;
   s["isEndGame"] = GameController::isEndGame;
   s["timeScale"] = Num(engine.time.timeScale);
+  if (MenuButtonParameter* panel = MenuButtonParameter::instan) {
+    nlohmann::json labels = nlohmann::json::object();
+    auto put = [&](const char* key, const TextLabel* label) {
+      if (label) labels[key] = label->text;
+    };
+    put("name", panel->textName);
+    put("damage", panel->textDamageNumber);
+    put("damageUp", panel->textDamageUpNumber);
+    put("speedFire", panel->textSpeedFireNumber);
+    put("speedFireUp", panel->textSpeedFireNumberUp);
+    put("sell", panel->textPriseSell);
+    put("upgrade", panel->textUpgrade);
+    put("hellFire", panel->textHellFire);
+    put("multiDamageHellfire", panel->textMultilDamageHellfire);
+    bool shown = panel->menuButton && panel->posMenuButtonAppear &&
+                 Vec3::Distance(panel->menuButton->position(), panel->posMenuButtonAppear->position()) < 0.05f;
+    s["panel"] = {{"shown", shown}, {"labels", labels}};
+  }
+  if (ButtonBuyBar* bar = ButtonBuyBar::instan) {
+    s["bombs"] = bar->numberFC7;
+    s["bombPercent"] = bar->percentFC7;
+    s["airStrikePercent"] = bar->percentageFireFight;
+    s["isFlight"] = bar->isFlight;
+  }
+  if (ButtonGame* controls = ButtonGame::instan) {
+    s["paused"] = controls->typePauseOld;
+    s["timeScaleFaster"] = Num(controls->timeScaleFaster);
+  }
   if (gc && gc->youLose) {
     nlohmann::json panel = {{"shown", gc->youLose->activeInHierarchy()}};
     SceneObject* buttons = gc->youLose->GetChild(0) ? gc->youLose->GetChild(0)->GetChild(0) : nullptr;
