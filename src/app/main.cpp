@@ -60,6 +60,6 @@ int main(int argc, char** argv) {
   if (!data->enemiesError.empty()) bm::Log::Error(data->enemiesError);
   for (const std::string& e : data->mapErrors)
     if (!e.empty()) bm::Log::Error(e);
-  bm::RegisterBattleScenes(engine, data);
+  if (std::string bad = bm::RegisterBattleScenes(engine, data); !bad.empty()) bm::Log::Error(bad);
   return o.offscreenPath.empty() ? RunWindow(engine) : RunOffscreen(engine, o);
 }

@@ -22,6 +22,7 @@ class Tutorial : public Singleton<Tutorial> {
   bool isTutoFly = false;
   bool isTutorialFinish = false;
   std::string pauseTutorial = "Tutorial";
+  SceneObject* obj_Hand = nullptr;  // the tutorial hand (animation flag "isMove")
 
   void Awake() override { ClaimInstan(); }
   void ClickIndex(TypeTutorial /*type*/, Vec3 /*posChoseFireCracker*/) {}

@@ -23,6 +23,8 @@
 #include "roads/draw_path.h"
 #include "roads/round_controller.h"
 #include "scenes/battle_layout.h"
+#include "scenes/tower_data.h"
+#include "scenes/tower_templates.h"
 #include "services/ad_korvi.h"
 #include "services/ad_mob_class.h"
 #include "services/online_manager.h"
@@ -228,6 +230,14 @@ void BuildServices(Engine& e) {
 
 // ---------------------------------------------------------------- scenes
 
+// Everything a battle is built from, loaded once.
+struct BattleData {
+  std::shared_ptr<const GameData> game;
+  TowerData towers;
+  LayoutData layout;
+  std::string error;  // towers or layout that did not load
+};
+
 void ConfigurePhysics(Engine& e) {
   // Walkers meet triggers (tunnels, flames, slow areas), never each other; an enemy keeps
   // meeting its tunnel while it walks inside it on the default layer.
@@ -239,9 +249,17 @@ void ConfigurePhysics(Engine& e) {
 }
 
 // The buy bar's placement objects appear at their buttons and live under one parent.
-void WireBuyBar(Engine& e, BattleScreen& screen) {
+void WireBuyBar(Engine& e, BattleScreen& screen, const TowerData& towers) {
   ButtonBuyBar* bar = ButtonBuyBar::instan;
   if (!bar) return;
+  // Buttons 1 to 6 buy the towers in the data's order; 7 and 8 are the bomb and the air strike.
+  bar->fireCreackerPrise = towers.BuyPrices();
+  bar->sphereSizeFireCreacker.clear();
+  for (size_t i = 0; i < towers.buyButtons.size() && i < 6; ++i) {
+    bar->fireCreackerObjectStart[i] = towers.buyButtons[i];
+    const TowerKindData* k = towers.Find(towers.buyButtons[i]);
+    bar->sphereSizeFireCreacker.push_back(k && !k->sphereGunPerLevel.empty() ? 2 * k->sphereGunPerLevel[0] : 3.0f);
+  }
   bar->objectFireCreackerParent = e.CreateObject("FireCreackerParent");
   bar->positionBuyFireCreacker.clear();
   for (int i = 1; i <= ButtonBuyBar::kButtonCount; ++i)
@@ -257,11 +275,15 @@ void BuildUnavailable(Engine& e, int mapIndex, const std::string& why) {
   Log::Error(why);
 }
 
-void BuildBattle(Engine& e, const GameData& data) {
+void BuildBattle(Engine& e, const BattleData& battle) {
+  const GameData& data = *battle.game;
   const int count = static_cast<int>(data.maps.size());
   const int chosen = ChosenMapIndex(e, data);
-  if (count == 0 || !data.enemiesError.empty() || !data.maps[static_cast<size_t>(chosen - 1)]) {
-    std::string why = count == 0 ? "No map files were found" : !data.enemiesError.empty() ? data.enemiesError : data.mapErrors[static_cast<size_t>(chosen - 1)];
+  if (count == 0 || !data.enemiesError.empty() || !battle.error.empty() || !data.maps[static_cast<size_t>(chosen - 1)]) {
+    std::string why = count == 0                     ? "No map files were found"
+                      : !data.enemiesError.empty() ? data.enemiesError
+                      : !battle.error.empty()      ? battle.error
+                                                   : data.mapErrors[static_cast<size_t>(chosen - 1)];
     BuildUnavailable(e, chosen, why);
     return;
   }
@@ -286,13 +308,8 @@ void BuildBattle(Engine& e, const GameData& data) {
   gc->clipWin = {"win"};
   gc->clipStarWin = {"star"};
   gc->clipFalse = {"lose"};
-  std::string layoutError;
-  if (auto layout = LoadLayout(DefaultDataDir() + "/layout.json", layoutError)) {
-    BattleScreen screen = BuildBattleScreen(e, *layout, *gc);
-    WireBuyBar(e, screen);
-  } else {
-    Log::Error(layoutError);
-  }
+  BattleScreen screen = BuildBattleScreen(e, battle.layout, *gc);
+  WireBuyBar(e, screen, battle.towers);
 }
 
 }  // namespace
@@ -309,7 +326,21 @@ int ChosenMapIndex(Engine& engine, const GameData& data) {
   return GameController::ChooseMapIndex(engine.prefs().GetInt("Map", 1), static_cast<int>(data.maps.size()));
 }
 
-void RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData> data) {
+std::string RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData> data) {
+  auto battle = std::make_shared<BattleData>();
+  battle->game = data;
+  const std::string dir = data->dataDir.empty() ? DefaultDataDir() : data->dataDir;
+  std::string error;
+  if (auto towers = LoadTowerData(dir, error)) {
+    battle->towers = std::move(*towers);
+    RegisterTowerTemplates(engine, battle->towers);
+  } else {
+    battle->error = error;
+  }
+  if (auto layout = LoadLayout(dir + "/layout.json", error))
+    battle->layout = std::move(*layout);
+  else if (battle->error.empty())
+    battle->error = error;
   const int kinds = static_cast<int>(data->enemies.size());
   for (const EnemyKindData& k : data->enemies)
     engine.RegisterTemplate("Enemy" + std::to_string(k.kind), [k](SceneObject& root, const nlohmann::json&) { BuildEnemy(root, k); });
@@ -319,10 +350,11 @@ void RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData> data) 
       BuildMap(root, *data->maps[i], kinds);
     });
   }
-  engine.RegisterScene("GamePlay", [data](Engine& e) { BuildBattle(e, *data); });
+  engine.RegisterScene("GamePlay", [battle](Engine& e) { BuildBattle(e, *battle); });
   // The loading scene goes on to the battle at once.
   engine.RegisterScene("SceneLoading", [](Engine& e) { e.LoadScene("GamePlay"); });
   engine.RegisterScene("Menu", [](Engine& e) { e.LoadScene("SceneLoading"); });
+  return battle->error;
 }
 
 }  // namespace bm

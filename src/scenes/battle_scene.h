@@ -10,9 +10,11 @@
 
 namespace bm {
 
-// Registers the templates "Enemy<k>" and "Map<n>" and the scenes "GamePlay", "SceneLoading" and
-// (until the map list exists) "Menu", which goes straight back to the battle.
-void RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData> data);
+// Registers the templates "Enemy<k>", "Map<n>" and the towers, and the scenes "GamePlay",
+// "SceneLoading" and (until the map list exists) "Menu", which goes straight back to the battle.
+// The towers and the screen layout are read from the data's folder; the result is their error
+// ("" when both loaded; the battle then shows itself as unavailable).
+std::string RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData> data);
 
 // The map a battle will play for the stored "Map" value (the battle state's own rule).
 int ChosenMapIndex(Engine& engine, const GameData& data);

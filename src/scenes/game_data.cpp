@@ -440,6 +440,7 @@ std::optional<MapData> ParseMap(const std::string& text, const std::string& file
 
 GameData LoadGameData(const std::string& dataDir) {
   GameData data;
+  data.dataDir = dataDir;
   std::string enemiesFile = dataDir + "/enemies.json";
   if (std::optional<std::string> text = ReadFile(enemiesFile)) {
     if (auto enemies = ParseEnemies(*text, enemiesFile, data.enemiesError)) data.enemies = std::move(*enemies);

@@ -62,6 +62,7 @@ struct MapData {
 };
 
 struct GameData {
+  std::string dataDir;  // the folder the data came from (towers and layout are read there too)
   std::vector<EnemyKindData> enemies;
   // maps[i] is map i+1; a map whose file is broken has no value and its error below.
   std::vector<std::optional<MapData>> maps;

@@ -22,6 +22,8 @@
 #include "battle_ui/button_game.h"
 #include "battle_ui/buy_bar.h"
 #include "battle_ui/menu_button_parameter.h"
+#include "towers/fire_creacker_called_first.h"
+#include "towers/parent_fire_creacker.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -230,6 +232,20 @@ nlohmann::json StateOf(Engine& engine) {
   s["enemiesToWalk"] = emc ? emc->numberEnemyInWave : 0;
   s["isEndGame"] = GameController::isEndGame;
   s["timeScale"] = Num(engine.time.timeScale);
+  nlohmann::json towers = nlohmann::json::array();
+  for (const auto& root : engine.roots()) {
+    std::vector<ParentFireCreacker*> found;
+    root->GetComponentsInChildren(found, true);
+    for (ParentFireCreacker* t : found) {
+      SceneObject& o = t->object();
+      if (o.GetComponentInParent<FireCreackerCalledFirst>()) continue;  // still being dragged
+      Vec3 p = o.position();
+      towers.push_back({{"name", o.name}, {"kind", o.templateName()}, {"level", t->levelIndex}, {"mode", t->nameTargetOldRotate},
+                        {"x", Num(p.x)}, {"y", Num(p.y)}, {"hellFire", t->hellFire}, {"isHellFiring", t->isHellFiring},
+                        {"isUpleveling", t->isUpleveling}, {"active", o.activeInHierarchy()}});
+    }
+  }
+  s["towers"] = towers;
   if (MenuButtonParameter* panel = MenuButtonParameter::instan) {
     nlohmann::json labels = nlohmann::json::object();
     auto put = [&](const char* key, const TextLabel* label) {
@@ -505,7 +521,11 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 2;
   }
   Random::Seed(o.seed);
-  RegisterBattleScenes(engine, data);
+  if (std::string bad = RegisterBattleScenes(engine, data); !bad.empty()) {
+    err << "brakmoor-sim: " << bad << "\n";
+    Log::SetEchoToStderr(true);
+    return 2;
+  }
 
   Trace trace(traceOut);
   trace.Line(0, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));

@@ -1,20 +1,6 @@
-// The tower kinds whose values enemies read at a contact: the flame's level and hell fire,
-// the slow tower's slow amount. Their weapons arrive with the tower work.
+// The whole tower class tree in one include: the base, the burst towers and the continuous towers.
 #pragma once
 
-#include "engine/component.h"
-
-namespace bm {
-
-class FireCrackerBurnFire : public Component {
- public:
-  int levelIndex = 0;
-  bool isHellFiring = false;
-};
-
-class FireCrackerSlow : public Component {
- public:
-  float damageSlow = 0.86f;
-};
-
-}  // namespace bm
+#include "towers/fire_laze.h"
+#include "towers/fire_straight.h"
+#include "towers/parent_fire_creacker.h"

@@ -1,0 +1,161 @@
+// Tower templates: the object tree, the simple shape art and the component fields of each tower kind.
+#include "scenes/tower_templates.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/physics2d.h"
+#include "engine/picking.h"
+#include "engine/presentation.h"
+#include "engine/shape_renderer.h"
+#include "towers/tower_kinds.h"
+
+namespace bm {
+namespace {
+
+constexpr float kBaseSize = 0.3f;      // level 0 body width; each level adds kSizePerLevel
+constexpr float kSizePerLevel = 0.04f;
+constexpr float kContactSize = 0.4f;   // tap box and trigger circle diameter
+constexpr int kBodyOrder = 20;
+
+SceneObject* Child(SceneObject& parent, const std::string& name, Vec3 local = {}) {
+  SceneObject* o = parent.engine().CreateObject(name, &parent);
+  o->localPosition = local;
+  return o;
+}
+
+ShapeRenderer* Shape(SceneObject& o, ShapeRenderer::Kind kind, Vec2 size, Color color, int order) {
+  auto* s = o.AddComponent<ShapeRenderer>();
+  s->kind = kind;
+  s->size = size;
+  s->color = color;
+  s->sortingOrder = order;
+  return s;
+}
+
+// The component of a kind, added to the root.
+ParentFireCreacker* AddKind(SceneObject& root, const std::string& kind) {
+  if (kind == "FireCrackerNormal") return root.AddComponent<FireCrackerNormal>();
+  if (kind == "FireCrackerRocket") return root.AddComponent<FireCrackerRocket>();
+  if (kind == "FireCrackerSlow") return root.AddComponent<FireCrackerSlow>();
+  if (kind == "FireCrackerLaze") return root.AddComponent<FireCrackerLaze>();
+  if (kind == "FireCrackerBurnFire") return root.AddComponent<FireCrackerBurnFire>();
+  return root.AddComponent<FireCrackerLightning>();
+}
+
+// The weapon object's name, as enemies recognise its contacts.
+std::string WeaponName(const std::string& kind) {
+  if (kind == "FireCrackerBurnFire") return "Phun Lua1";
+  if (kind == "FireCrackerSlow") return "Dan Slow";
+  if (kind == "FireCrackerLightning") return "Lightning";
+  return "Laze";
+}
+
+void BuildTower(SceneObject& root, const TowerKindData& d) {
+  root.SetLayer(layer::FireCreacker);
+  auto* box = root.AddComponent<Collider3D>();
+  box->size = {kContactSize, kContactSize, 1};
+  auto* circle = root.AddComponent<Collider2D>();
+  circle->radius = kContactSize / 2;
+  circle->isTrigger = true;
+
+  ParentFireCreacker* t = AddKind(root, d.kind);
+  t->name = d.name;
+  t->moneyUpEachLevel = d.moneyUpEachLevel;
+  t->priceSellEachLevel = d.priceSellEachLevel;
+  t->damagePerLevel = d.damagePerLevel;
+  t->sphereGunPerLevel = d.sphereGunPerLevel;
+  t->timeUpEachLevel = d.timeUpEachLevel;
+  t->timeHellfire = d.timeHellfire;
+  t->speedRotation = d.speedRotation;
+  t->multiDamageHellfire = d.multiDamageHellfire;
+  t->timeHoldHellfire = d.timeHoldHellfire;
+  t->clipFire = {d.clipFire};
+  t->enemyLayerMask = Layers::MaskOf(layer::Enemy);
+
+  // One body, turret and shadow per level; the turret's barrel points along its up axis.
+  for (int level = 0; level < ParentFireCreacker::kLevelCount; ++level) {
+    const float size = kBaseSize + kSizePerLevel * static_cast<float>(level);
+    SceneObject* body = Child(root, "Level" + std::to_string(level));
+    Shape(*body, ShapeRenderer::Kind::Rect, {size, size}, d.color, kBodyOrder);
+    SceneObject* shadow = Child(*body, "Shadow" + std::to_string(level), {0.04f, -0.04f, 0});
+    Shape(*shadow, ShapeRenderer::Kind::Rect, {size, size}, {0, 0, 0, 0.35f}, kBodyOrder - 1);
+    SceneObject* turret = Child(*body, "Rotat" + std::to_string(level));
+    turret->AddComponent<Animator>();
+    Shape(*turret, ShapeRenderer::Kind::Circle, {size * 0.6f, size * 0.6f}, d.turretColor, kBodyOrder + 1);
+    SceneObject* barrel = Child(*turret, "Barrel", {0, size * 0.45f, 0});
+    Shape(*barrel, ShapeRenderer::Kind::Rect, {0.06f + 0.01f * static_cast<float>(level), size * 0.6f}, d.turretColor,
+          kBodyOrder + 1);
+    body->SetActive(level == 0);
+    t->fireCreackerObject.push_back(body);
+    t->fireCreackerRotat.push_back(turret);
+    t->fireCreackerShadow.push_back(shadow);
+  }
+
+  // Range circle: a 200-pixel picture, so its scale is the range.
+  SceneObject* sphere = Child(root, "SphereFire");
+  sphere->AddComponent<SpriteRenderer>()->sprite = "range_circle";
+  Shape(*sphere, ShapeRenderer::Kind::Circle, {2, 2}, {1, 1, 1, 0.2f}, kBodyOrder - 2);
+  t->sphereFire = sphere;
+  t->sphereTextureHeight = 200;
+
+  SceneObject* ready = Child(root, "ObjHellfire", {0.18f, 0.18f, 0});
+  Shape(*ready, ShapeRenderer::Kind::Circle, {0.1f, 0.1f}, {1, 0.2f, 0.1f, 1}, kBodyOrder + 3);
+  t->objHellfire = ready;
+  SceneObject* burning = Child(root, "ObjectPictureHellFire");
+  Shape(*burning, ShapeRenderer::Kind::Circle, {0.6f, 0.6f}, {1, 0.45f, 0.1f, 0.35f}, kBodyOrder + 2);
+  t->objectPictureHellFire = burning;
+  SceneObject* effect = Child(root, "EffectUplevel");
+  Shape(*effect, ShapeRenderer::Kind::Circle, {0.5f, 0.5f}, {1, 1, 0.5f, 0.4f}, kBodyOrder + 2);
+  t->effectUplevel = effect;
+  for (SceneObject* hidden : {sphere, ready, burning, effect}) hidden->SetActive(false);
+
+  SceneObject* text = Child(root, "TextPhanTramUpLevel", {0, 0.32f, 0});
+  t->textPhanTramUpLevel = text->AddComponent<TextLabel>();
+  t->textPhanTramUpLevel->fontSize = 0.18f;
+
+  if (auto* gun = dynamic_cast<FireStraight*>(t)) {
+    gun->timeDelayTurnGunEachLevel = d.timeDelayTurnGunEachLevel;
+    gun->timeDelayOneCartrigdeInTurn = d.timeDelayOneCartrigdeInTurn;
+    gun->numberCartrigdeOfTurnEachLevel = d.numberCartrigdeOfTurnEachLevel;
+  }
+  if (auto* launcher = dynamic_cast<FireCrackerRocket*>(t)) {
+    launcher->speedMoveCartrigde = d.speedMoveCartrigde;
+    // The pooled rockets wait hidden at the launcher; each carries its trail as its first child.
+    for (int i = 0; i < d.rocketCount; ++i) {
+      SceneObject* rocket = Child(root, "Cartrigde" + std::to_string(i));
+      Shape(*rocket, ShapeRenderer::Kind::Rect, {0.05f, 0.14f}, {0.9f, 0.9f, 0.85f, 1}, kBodyOrder + 4);
+      SceneObject* trail = Child(*rocket, "Trail", {0, -0.1f, 0});
+      Shape(*trail, ShapeRenderer::Kind::Rect, {0.03f, 0.08f}, {1, 0.6f, 0.2f, 0.7f}, kBodyOrder + 3);
+      auto* r = rocket->AddComponent<CartrigdeRocket>();
+      r->clip = {"rocket_hit"};
+      rocket->SetActive(false);
+      launcher->cartrigdeObject.push_back(rocket);
+    }
+  }
+  if (auto* beam = dynamic_cast<FireLaze*>(t)) {
+    beam->heightCartrigde = d.heightCartrigde;
+    // Three levels below the tower, where enemies look for the tower of a flame or slow contact.
+    SceneObject* turn = Child(*Child(root, "WeaponMount"), "WeaponTurn");
+    SceneObject* weapon = Child(*turn, WeaponName(d.kind));
+    if (auto* light = dynamic_cast<FireCrackerLightning*>(t)) {
+      light->numberCartrigdeLightEachLevel = d.numberCartrigdeLightEachLevel;
+      light->sphereCartrideLight = d.sphereCartrideLight;
+      for (int k = 0; k < FireCrackerLightning::kRaySlots; ++k) Child(*weapon, "Ray" + std::to_string(k));
+    }
+    weapon->SetActive(false);
+    beam->objCartrigde = weapon;
+  }
+}
+
+}  // namespace
+
+void RegisterTowerTemplates(Engine& engine, const TowerData& data) {
+  for (const TowerKindData& kind : data.kinds) {
+    TowerKindData copy = kind;
+    engine.RegisterTemplate(kind.kind, [copy](SceneObject& root, const nlohmann::json&) { BuildTower(root, copy); });
+  }
+}
+
+}  // namespace bm
