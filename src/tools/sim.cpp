@@ -242,7 +242,8 @@ nlohmann::json StateOf(Engine& engine) {
       Vec3 p = o.position();
       towers.push_back({{"name", o.name}, {"kind", o.templateName()}, {"level", t->levelIndex}, {"mode", t->nameTargetOldRotate},
                         {"x", Num(p.x)}, {"y", Num(p.y)}, {"hellFire", t->hellFire}, {"isHellFiring", t->isHellFiring},
-                        {"isUpleveling", t->isUpleveling}, {"active", o.activeInHierarchy()}});
+                        {"isUpleveling", t->isUpleveling}, {"active", o.activeInHierarchy()},
+                        {"upgradePercent", t->textPhanTramUpLevel ? t->textPhanTramUpLevel->text : ""}});
     }
   }
   s["towers"] = towers;
