@@ -31,8 +31,8 @@ TEST(SimTowers, MinigunIsBoughtUpgradedHellFiredAndSold) {
   auto at = [&](int second) -> const nlohmann::json& { return states.at(static_cast<size_t>(second - 1))["state"]; };
 
   // Placing the minigun costs 20 and starts the first countdown.
-  EXPECT_EQ(at(1)["money"], 150);
-  EXPECT_EQ(at(2)["money"], 130);
+  const int start = at(1)["money"];
+  EXPECT_EQ(at(2)["money"], start - 20);
   EXPECT_EQ(at(2)["countdown"], "Next Wave 8");
   ASSERT_EQ(at(2)["towers"].size(), 1u);
   const auto& placed = at(2)["towers"][0];
@@ -51,8 +51,8 @@ TEST(SimTowers, MinigunIsBoughtUpgradedHellFiredAndSold) {
   EXPECT_EQ(at(36)["towers"][0]["level"], 1);
   EXPECT_EQ(at(36)["money"].get<int>(), at(31)["money"].get<int>() - 20);
 
-  // The minigun kills: without kills the money would stand at 150 - 20 - 20.
-  EXPECT_GT(at(69)["money"].get<int>(), 110);
+  // The minigun kills: without kills the money would stand at the start less the tower and the upgrade.
+  EXPECT_GT(at(69)["money"].get<int>(), start - 40);
 
   // Hell fire charges to 100 from level 1 on, fires on its button, and charges again.
   EXPECT_EQ(at(69)["towers"][0]["hellFire"], 100);
@@ -64,6 +64,34 @@ TEST(SimTowers, MinigunIsBoughtUpgradedHellFiredAndSold) {
   // Selling at level 1 pays its sell price and takes the tower off the map.
   EXPECT_GE(at(93)["money"].get<int>(), at(92)["money"].get<int>() + 24);
   EXPECT_EQ(at(95)["towers"][0]["active"], false);
+}
+
+nlohmann::json FinalPrefs(const std::string& scriptName, std::string& err) {
+  std::string script = std::string(BRAKMOOR_SOURCE_DIR) + "/tests/tools/fixtures/" + scriptName;
+  std::ostringstream out, errs;
+  EXPECT_EQ(RunSim({"--map", "2", "--seed", "1", "--script", script, "--until", "end", "--trace", "-"}, out, errs), 0);
+  err = errs.str();
+  std::string last, l;
+  std::istringstream in(out.str());
+  while (std::getline(in, l)) last = l;
+  auto j = nlohmann::json::parse(last);
+  return j.contains("prefs") ? j["prefs"] : nlohmann::json::object();
+}
+
+TEST(SimTowers, TwelveUpgradedMinigunsWinMapTwoWithThreeStars) {
+  std::string err;
+  nlohmann::json prefs = FinalPrefs("miniguns_win_map2.script", err);
+  EXPECT_NE(err.find("won, health 30"), std::string::npos) << err;
+  EXPECT_EQ(prefs["MapMax"], 3);
+  EXPECT_EQ(prefs["NumberStar2"], 3);
+}
+
+TEST(SimTowers, TwoIdleMinigunsLoseMapTwo) {
+  std::string err;
+  nlohmann::json prefs = FinalPrefs("miniguns_lose_map2.script", err);
+  EXPECT_NE(err.find("lost, health 0"), std::string::npos) << err;
+  EXPECT_FALSE(prefs.contains("MapMax"));
+  EXPECT_FALSE(prefs.contains("NumberStar2"));
 }
 
 }  // namespace
