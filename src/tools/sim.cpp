@@ -69,7 +69,9 @@ const char* kUsage =
     "                     tap X Y (a world point of the map camera), tapscreen PX PY (a pixel\n"
     "                     from the top-left, as in a screenshot), drag X1 Y1 X2 Y2 (world points,\n"
     "                     over ten frames), buy K X Y (press buy button K of 1-8, drag to X Y,\n"
-    "                     release), button NAME (tap the object of that name), key back\n"
+    "                     release), button NAME (tap the object of that name), key back,\n"
+    "                     pan PX1 PY1 PX2 PY2 (one finger, pixels), pinch CX CY D1 D2 (two fingers\n"
+    "                     about a centre pixel, their distance going from D1 to D2 pixels)\n"
     "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n";
 
 template <class T>
@@ -157,6 +159,8 @@ std::string CheckAction(const Action& a) {
   if (a.name == "tapscreen") return AllNumbers(v, 0, 2) ? "" : "tapscreen needs a screen pixel PX PY";
   if (a.name == "drag") return AllNumbers(v, 0, 4) ? "" : "drag needs two world points X1 Y1 X2 Y2";
   if (a.name == "key") return v.size() == 1 && v[0] == "back" ? "" : "key knows only: key back";
+  if (a.name == "pan") return AllNumbers(v, 0, 4) ? "" : "pan needs two screen pixels PX1 PY1 PX2 PY2";
+  if (a.name == "pinch") return AllNumbers(v, 0, 4) ? "" : "pinch needs a screen centre CX CY and two finger distances D1 D2";
   if (a.name == "button") return v.size() == 1 ? "" : "button needs one object name";
   if (a.name == "buy") {
     int k = 0;
@@ -247,6 +251,10 @@ nlohmann::json StateOf(Engine& engine) {
     }
   }
   s["towers"] = towers;
+  if (Camera* cam = engine.mainCamera()) {
+    Vec3 p = cam->object().position();
+    s["camera"] = {{"x", Num(p.x)}, {"y", Num(p.y)}, {"size", Num(cam->orthographicSize)}};
+  }
   if (MenuButtonParameter* panel = MenuButtonParameter::instan) {
     nlohmann::json labels = nlohmann::json::object();
     auto put = [&](const char* key, const TextLabel* label) {
@@ -449,6 +457,35 @@ void Apply(const Action& a, Engine& engine, InputQueue& q) {
   } else if (a.name == "drag") {
     Vec2 from{Arg(a, 0), Arg(a, 1)}, to{Arg(a, 2), Arg(a, 3)};
     DragTo(q, f, [from](Engine& e, Vec2& out) { return out = MapToScreen(e, from), true; }, to);
+  } else if (a.name == "pan") {
+    // One finger from one screen pixel to another (from the top-left) over ten frames.
+    Vec2 from{Arg(a, 0), Arg(a, 1)}, to{Arg(a, 2), Arg(a, 3)};
+    auto px = [](Engine& e, Vec2 p) { return Vec2{p.x, e.screenSize.y - p.y}; };
+    q.At(f, [=](Engine& e) { e.input.FeedTouch(0, TouchPhase::Began, px(e, from)); });
+    for (int i = 1; i <= kDragFrames; ++i)
+      q.At(f + static_cast<uint64_t>(i), [=](Engine& e) {
+        e.input.FeedTouch(0, TouchPhase::Moved, px(e, from + (to - from) * (static_cast<float>(i) / kDragFrames)));
+      });
+    q.At(f + kDragFrames + 1, [=](Engine& e) { e.input.FeedTouch(0, TouchPhase::Ended, px(e, to)); });
+  } else if (a.name == "pinch") {
+    // Two fingers on a level line about a centre, their distance going from D1 to D2 over ten frames.
+    Vec2 c{Arg(a, 0), Arg(a, 1)};
+    float d1 = Arg(a, 2), d2 = Arg(a, 3);
+    auto finger = [c](Engine& e, float d, float side) { return Vec2{c.x + side * d / 2, e.screenSize.y - c.y}; };
+    q.At(f, [=](Engine& e) {
+      e.input.FeedTouch(0, TouchPhase::Began, finger(e, d1, -1));
+      e.input.FeedTouch(1, TouchPhase::Began, finger(e, d1, 1));
+    });
+    for (int i = 1; i <= kDragFrames; ++i)
+      q.At(f + static_cast<uint64_t>(i), [=](Engine& e) {
+        float d = d1 + (d2 - d1) * (static_cast<float>(i) / kDragFrames);
+        e.input.FeedTouch(0, TouchPhase::Moved, finger(e, d, -1));
+        e.input.FeedTouch(1, TouchPhase::Moved, finger(e, d, 1));
+      });
+    q.At(f + kDragFrames + 1, [=](Engine& e) {
+      e.input.FeedTouch(0, TouchPhase::Ended, finger(e, d2, -1));
+      e.input.FeedTouch(1, TouchPhase::Ended, finger(e, d2, 1));
+    });
   } else if (a.name == "key") {
     engine.input.FeedBack();
   } else if (a.name == "button") {
