@@ -23,6 +23,8 @@
 #include "roads/draw_path.h"
 #include "roads/round_controller.h"
 #include "scenes/battle_layout.h"
+#include "scenes/item_data.h"
+#include "scenes/item_templates.h"
 #include "scenes/tower_data.h"
 #include "scenes/tower_templates.h"
 #include "services/ad_korvi.h"
@@ -206,6 +208,7 @@ void BuildCameras(Engine& e) {
   cam->background = kBackground;
   cam->cullingMask = kAllLayers & ~Layers::MaskOf(layer::UI);
   main->AddComponent<CameraController>();
+  main->AddComponent<VibrateCamera>();
 
   SceneObject* ui = e.CreateObject(battle_names::kCameraButton);
   ui->localPosition = {kScreenCentreX, 0, -10};
@@ -234,6 +237,7 @@ void BuildServices(Engine& e) {
 struct BattleData {
   std::shared_ptr<const GameData> game;
   TowerData towers;
+  ItemData items;
   LayoutData layout;
   std::string error;  // towers or layout that did not load
 };
@@ -290,6 +294,10 @@ void BuildBattle(Engine& e, const BattleData& battle) {
   const MapData& m = *data.maps[static_cast<size_t>(chosen - 1)];
   ConfigurePhysics(e);
   BuildCameras(e);
+  if (auto* cc = e.Find(battle_names::kMainCamera)->GetComponent<CameraController>()) {
+    cc->pixelWidthMap = m.size.x * 100;
+    cc->pixelHeightMap = m.size.y * 100;
+  }
   BuildServices(e);
 
   SceneObject* gcObject = e.CreateObject(battle_names::kGameController);
@@ -310,6 +318,7 @@ void BuildBattle(Engine& e, const BattleData& battle) {
   gc->clipFalse = {"lose"};
   BattleScreen screen = BuildBattleScreen(e, battle.layout, *gc);
   WireBuyBar(e, screen, battle.towers);
+  if (ButtonBuyBar::instan) ApplyItemCharges(*ButtonBuyBar::instan, battle.items);
 }
 
 }  // namespace
@@ -335,6 +344,12 @@ std::string RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData>
     battle->towers = std::move(*towers);
     RegisterTowerTemplates(engine, battle->towers);
   } else {
+    battle->error = error;
+  }
+  if (auto items = LoadItemData(dir, error)) {
+    battle->items = std::move(*items);
+    RegisterItemTemplates(engine, battle->items);
+  } else if (battle->error.empty()) {
     battle->error = error;
   }
   if (auto layout = LoadLayout(dir + "/layout.json", error))

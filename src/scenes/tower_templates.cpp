@@ -1,6 +1,8 @@
 // Tower templates: the object tree, the simple shape art and the component fields of each tower kind.
 #include "scenes/tower_templates.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -50,6 +52,56 @@ std::string WeaponName(const std::string& kind) {
   if (kind == "FireCrackerSlow") return "Dan Slow";
   if (kind == "FireCrackerLightning") return "Lightning";
   return "Laze";
+}
+
+// The longest range of a kind: the flame and the slow area reach that far along the turret.
+float LongestRange(const TowerKindData& d) {
+  float r = 0;
+  for (float v : d.sphereGunPerLevel) r = std::max(r, v);
+  return r;
+}
+
+// A sprite of length h along the up axis, starting at its parent: stretched by the parent's y scale.
+void StretchArt(SceneObject& parent, const std::string& name, float width, float h, Color color) {
+  SceneObject* art = Child(parent, name, {0, h / 2, 0});
+  Shape(*art, ShapeRenderer::Kind::Rect, {width, h}, color, kBodyOrder + 5);
+}
+
+// The continuous kinds' weapon object, hidden, three levels below the tower (the tower finds it by
+// objCartrigde; attached to the turret while firing it is again three levels below the tower).
+void BuildWeapon(SceneObject& root, FireLaze& beam, const TowerKindData& d) {
+  beam.heightCartrigde = d.heightCartrigde;
+  SceneObject* turn = Child(*Child(root, "WeaponMount"), "WeaponTurn");
+  SceneObject* weapon = Child(*turn, WeaponName(d.kind));
+  const float h = d.heightCartrigde > 0 ? d.heightCartrigde : 1;
+  if (auto* light = dynamic_cast<FireCrackerLightning*>(&beam)) {
+    light->numberCartrigdeLightEachLevel = d.numberCartrigdeLightEachLevel;
+    light->sphereCartrideLight = d.sphereCartrideLight;
+    // Ray k is the holder's child k; each ray's art runs from the ray toward its enemy.
+    for (int k = 0; k < FireCrackerLightning::kRaySlots; ++k) {
+      SceneObject* ray = Child(*weapon, "Ray" + std::to_string(k));
+      StretchArt(*ray, "Bolt", 0.04f, h, {0.75f, 0.85f, 1, 0.9f});
+      ray->SetActive(false);
+    }
+  } else if (d.kind == "FireCrackerLaze") {
+    StretchArt(*weapon, "Beam", 0.05f, h, {1, 0.2f, 0.35f, 0.9f});
+  } else {
+    // The flame and the slow area: a trigger box along the turret's up axis.
+    const float reach = LongestRange(d);
+    const bool flame = d.kind == "FireCrackerBurnFire";
+    const Vec2 size{flame ? 0.3f : 0.4f, reach};
+    auto* area = weapon->AddComponent<Collider2D>();
+    area->shape = Collider2D::Shape::Box;
+    area->size = size;
+    area->offset = {0, reach / 2};
+    area->isTrigger = true;
+    if (!flame) weapon->SetLayer(layer::Slow);
+    SceneObject* art = Child(*weapon, flame ? "Flame" : "SlowWave", {0, reach / 2, 0});
+    Shape(*art, ShapeRenderer::Kind::Rect, size, flame ? Color{1, 0.5f, 0.1f, 0.6f} : Color{0.5f, 0.8f, 1, 0.4f},
+          kBodyOrder + 5);
+  }
+  weapon->SetActive(false);
+  beam.objCartrigde = weapon;
 }
 
 void BuildTower(SceneObject& root, const TowerKindData& d) {
@@ -134,19 +186,7 @@ void BuildTower(SceneObject& root, const TowerKindData& d) {
       launcher->cartrigdeObject.push_back(rocket);
     }
   }
-  if (auto* beam = dynamic_cast<FireLaze*>(t)) {
-    beam->heightCartrigde = d.heightCartrigde;
-    // Three levels below the tower, where enemies look for the tower of a flame or slow contact.
-    SceneObject* turn = Child(*Child(root, "WeaponMount"), "WeaponTurn");
-    SceneObject* weapon = Child(*turn, WeaponName(d.kind));
-    if (auto* light = dynamic_cast<FireCrackerLightning*>(t)) {
-      light->numberCartrigdeLightEachLevel = d.numberCartrigdeLightEachLevel;
-      light->sphereCartrideLight = d.sphereCartrideLight;
-      for (int k = 0; k < FireCrackerLightning::kRaySlots; ++k) Child(*weapon, "Ray" + std::to_string(k));
-    }
-    weapon->SetActive(false);
-    beam->objCartrigde = weapon;
-  }
+  if (auto* beam = dynamic_cast<FireLaze*>(t)) BuildWeapon(root, *beam, d);
 }
 
 }  // namespace

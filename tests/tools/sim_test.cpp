@@ -84,9 +84,18 @@ TEST_F(SimTest, EveryLoggedLineAndStateCarriesTimeAndFrame) {
   ASSERT_EQ(Run({"--map", "1", "--max-seconds", "3", "--trace", "-"}, lines, err), 0) << err;
   ASSERT_GE(lines.size(), 5u);  // map, three states, the final state, prefs
   EXPECT_TRUE(lines[0].contains("map"));
-  EXPECT_EQ(lines[1]["state"]["countdown"], "");  // nothing moves before the first wave is called
-  EXPECT_EQ(lines[1]["frame"], 50);
-  EXPECT_DOUBLE_EQ(lines[1]["t"].get<double>(), 1.0);
+  const nlohmann::json* firstState = nullptr;
+  for (const auto& l : lines) {
+    EXPECT_TRUE(l.contains("t") && l.contains("frame")) << l.dump();
+    if (l.contains("log")) {
+      EXPECT_TRUE(l["log"].is_string());
+    }
+    if (!firstState && l.contains("state")) firstState = &l;
+  }
+  ASSERT_NE(firstState, nullptr);
+  EXPECT_EQ((*firstState)["state"]["countdown"], "");  // nothing moves before the first wave is called
+  EXPECT_EQ((*firstState)["frame"], 50);
+  EXPECT_DOUBLE_EQ((*firstState)["t"].get<double>(), 1.0);
   EXPECT_TRUE(lines.back().contains("prefs"));
 }
 
