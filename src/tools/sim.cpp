@@ -20,6 +20,7 @@
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
+#include "enemies/enemy.h"
 #include "battle_ui/buy_bar.h"
 #include "battle_ui/menu_button_parameter.h"
 #include "towers/fire_creacker_called_first.h"
@@ -234,6 +235,11 @@ nlohmann::json StateOf(Engine& engine) {
   s["countdown"] = countdownShown ? TextOf(gc->labelCountTimeNextWave) : "";
   s["enemiesOnMap"] = emc && emc->enemyObjects ? emc->enemyObjects->ChildCount() : 0;
   s["enemiesToWalk"] = emc ? emc->numberEnemyInWave : 0;
+  int slowed = 0;
+  for (size_t i = 0; emc && emc->enemyObjects && i < emc->enemyObjects->ChildCount(); ++i)
+    if (const Enemy* en = emc->enemyObjects->GetChild(i)->GetComponent<Enemy>())
+      slowed += en->heart > 0 && (en->speedMove < en->speedMoveDefault - 0.01f || en->isSlowAll) ? 1 : 0;
+  s["slowed"] = slowed;  // enemies on the map walking slower than their own speed
   s["isEndGame"] = GameController::isEndGame;
   s["timeScale"] = Num(engine.time.timeScale);
   nlohmann::json towers = nlohmann::json::array();
