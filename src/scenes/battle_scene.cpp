@@ -3,6 +3,7 @@
 //
 // Sections: palette | helpers | enemy template | map template | screen layer | scenes
 #include "scenes/battle_scene.h"
+#include "scenes/build_helpers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,21 +49,6 @@ constexpr float kScreenCentreX = 28.79111f;  // the screen layer's region of wor
 constexpr float kScreenHalfHeight = 2.4f;
 
 // ---------------------------------------------------------------- helpers
-
-SceneObject* Child(Engine& e, SceneObject* parent, const std::string& name, Vec3 local = {}) {
-  SceneObject* o = e.CreateObject(name, parent);
-  o->localPosition = local;
-  return o;
-}
-
-ShapeRenderer* Shape(SceneObject* o, ShapeRenderer::Kind kind, Vec2 size, Color color, int order) {
-  auto* s = o->AddComponent<ShapeRenderer>();
-  s->kind = kind;
-  s->size = size;
-  s->color = color;
-  s->sortingOrder = order;
-  return s;
-}
 
 TextLabel* Label(Engine& e, SceneObject* parent, const std::string& name, Vec3 local, float size) {
   SceneObject* o = Child(e, parent, name, local);

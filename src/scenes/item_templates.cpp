@@ -1,5 +1,6 @@
 // The "Bomb" and "AirStrike" templates: placement objects, bomb, plane, shells, effects and shadows as shapes.
 #include "scenes/item_templates.h"
+#include "scenes/build_helpers.h"
 
 #include <algorithm>
 #include <string>
@@ -25,21 +26,6 @@ constexpr Color kShadow{0, 0, 0, 0.3f};
 constexpr Color kTarget{1, 0.3f, 0.2f, 0.6f};
 constexpr int kItemOrder = 60;  // items draw above towers and enemies
 constexpr Vec3 kPlaneShadow{0.35f, 0.45f, 0};
-
-SceneObject* Child(Engine& e, SceneObject* parent, const std::string& name, Vec3 local = {}) {
-  SceneObject* o = e.CreateObject(name, parent);
-  o->localPosition = local;
-  return o;
-}
-
-ShapeRenderer* Shape(SceneObject* o, ShapeRenderer::Kind kind, Vec2 size, Color color, int order) {
-  auto* s = o->AddComponent<ShapeRenderer>();
-  s->kind = kind;
-  s->size = size;
-  s->color = color;
-  s->sortingOrder = order;
-  return s;
-}
 
 void BuildBomb(SceneObject& root, const BombData& d) {
   Engine& e = root.engine();

@@ -1,5 +1,6 @@
 // Tower templates: the object tree, the simple shape art and the component fields of each tower kind.
 #include "scenes/tower_templates.h"
+#include "scenes/build_helpers.h"
 
 #include <algorithm>
 
@@ -20,21 +21,6 @@ constexpr float kBaseSize = 0.3f;      // level 0 body width; each level adds kS
 constexpr float kSizePerLevel = 0.04f;
 constexpr float kContactSize = 0.4f;   // tap box and trigger circle diameter
 constexpr int kBodyOrder = 20;
-
-SceneObject* Child(SceneObject& parent, const std::string& name, Vec3 local = {}) {
-  SceneObject* o = parent.engine().CreateObject(name, &parent);
-  o->localPosition = local;
-  return o;
-}
-
-ShapeRenderer* Shape(SceneObject& o, ShapeRenderer::Kind kind, Vec2 size, Color color, int order) {
-  auto* s = o.AddComponent<ShapeRenderer>();
-  s->kind = kind;
-  s->size = size;
-  s->color = color;
-  s->sortingOrder = order;
-  return s;
-}
 
 // The component of a kind, added to the root.
 ParentFireCreacker* AddKind(SceneObject& root, const std::string& kind) {
