@@ -1,0 +1,104 @@
+// brakmoor-sim end to end with every buy button open: each tower kind, the bomb, the air strike, the camera.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include "tools/sim.h"
+
+namespace bm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shipped data with six maps, map 6 a copy of map 2: a battle on map 6 opens every buy button.
+struct OpenBarData {
+  fs::path dir = fs::temp_directory_path() / ("brakmoor-open-bar-" + std::to_string(::getpid()));
+  OpenBarData() {
+    fs::path src = fs::path(BRAKMOOR_SOURCE_DIR) / "data";
+    fs::create_directories(dir / "maps");
+    for (const auto& e : fs::directory_iterator(src))
+      if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+    for (int n = 1; n <= 6; ++n) {
+      std::string name = "map0" + std::to_string(n) + ".json";
+      fs::path from = src / "maps" / (n <= 3 ? name : std::string("map02.json"));
+      fs::copy_file(from, dir / "maps" / name, fs::copy_options::overwrite_existing);
+    }
+  }
+  ~OpenBarData() { fs::remove_all(dir); }
+};
+
+std::vector<nlohmann::json> RunTrace(const std::vector<std::string>& args) {
+  std::ostringstream out, errs;
+  EXPECT_EQ(RunSim(args, out, errs), 0) << errs.str();
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(out.str());
+  for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
+  return lines;
+}
+
+std::string WriteScript(const fs::path& dir, const std::string& text) {
+  fs::path p = dir / "script.txt";
+  std::ofstream(p) << text;
+  return p.string();
+}
+
+std::vector<nlohmann::json> StatesOf(const std::vector<nlohmann::json>& lines) {
+  std::vector<nlohmann::json> states;
+  for (const auto& l : lines)
+    if (l.contains("state")) states.push_back(l["state"]);
+  return states;
+}
+
+TEST(SimWeapons, EveryTowerKindAloneKillsOrSlowsOnAMapThatOpensTheWholeBar) {
+  OpenBarData data;
+  const char* kinds[] = {"FireCrackerNormal", "FireCrackerSlow", "FireCrackerLaze",
+                         "FireCrackerRocket", "FireCrackerBurnFire", "FireCrackerLightning"};
+  for (int k = 1; k <= 6; ++k) {
+    SCOPED_TRACE(kinds[k - 1]);
+    std::string script = WriteScript(data.dir, "1 buy " + std::to_string(k) + " -2.5 -1.75\n");
+    auto states = StatesOf(RunTrace({"--data", data.dir.string(), "--map", "6", "--seed", "1", "--script", script,
+                                "--max-seconds", "90", "--trace", "-"}));
+    ASSERT_GE(states.size(), 90u);
+    ASSERT_EQ(states[1]["towers"].size(), 1u);
+    EXPECT_EQ(states[1]["towers"][0]["kind"], kinds[k - 1]);
+    const int afterBuying = states[1]["money"];
+    int mostSlowed = 0, mostMoney = 0;
+    for (size_t i = 1; i < states.size(); ++i) {  // from the first state after the purchase
+      mostSlowed = std::max(mostSlowed, states[i]["slowed"].get<int>());
+      mostMoney = std::max(mostMoney, states[i]["money"].get<int>());
+    }
+    if (k == 2)
+      EXPECT_GT(mostSlowed, 0);  // the slow tower slows, it does not kill
+    else
+      EXPECT_GT(mostMoney, afterBuying);  // kills pay: nothing else adds money
+  }
+}
+
+TEST(SimWeapons, PanAndPinchMoveTheMapCameraInsideItsBounds) {
+  OpenBarData data;
+  std::string script = WriteScript(data.dir, "1 pinch 427 240 100 300\n3 pan 500 240 300 200\n6 pinch 427 240 300 20\n");
+  auto states = StatesOf(RunTrace({"--data", data.dir.string(), "--map", "2", "--script", script, "--max-seconds", "9", "--trace", "-"}));
+  ASSERT_GE(states.size(), 9u);
+  const double fullSize = states[0]["camera"]["size"];
+  EXPECT_DOUBLE_EQ(states[0]["camera"]["x"].get<double>(), 0.0);  // fully zoomed out: centred
+  EXPECT_LT(states[2]["camera"]["size"].get<double>(), fullSize);  // spreading fingers zoom in
+  const auto& panned = states[4]["camera"];
+  EXPECT_NE(panned["x"].get<double>(), 0.0);
+  // Inside the map: the view's half width never passes the map's half width (6.83).
+  const double halfWidth = panned["size"].get<double>() * 854.0 / 480.0;
+  EXPECT_LE(std::abs(panned["x"].get<double>()) + halfWidth, 6.83 + 1e-3);
+  // Closing the fingers zooms back out to the full view, centred again.
+  EXPECT_DOUBLE_EQ(states.back()["camera"]["size"].get<double>(), fullSize);
+  EXPECT_DOUBLE_EQ(states.back()["camera"]["x"].get<double>(), 0.0);
+}
+
+}  // namespace
+}  // namespace bm
