@@ -8,12 +8,29 @@
 #include <deque>
 #include <vector>
 
+#include <string>
+
+#include "engine/camera.h"
 #include "engine/component.h"
+#include "engine/math.h"
 
 namespace bm {
 
+// One live particle as the renderer draws it: world position, size (world units), angle, tint.
+struct ParticleView {
+  Vec2 position;
+  float size = 0.1f;
+  float angle = 0;
+  Color color{1, 1, 1, 1};
+};
+
 class ParticleEffect : public Component {
  public:
+  std::string sprite = "white";  // picture of every particle
+  int sortingOrder = 40;
+  // The live particles to draw this frame.
+  const std::vector<ParticleView>& particles() const { return views_; }
+
   float duration = 1;             // seconds of emission per run (unless looping)
   bool loop = false;              // emit until stopped
   bool playOnAwake = true;        // play at Start, unless Play/Stop/Clear/Simulate came first
@@ -57,6 +74,7 @@ class ParticleEffect : public Component {
   double emitted_ = 0;  // particles emitted in the current run (a whole number)
   bool called_ = false;  // an explicit call came before Start
   std::deque<double> births_;  // birth moments on clock_, oldest first
+  std::vector<ParticleView> views_;
 };
 
 }  // namespace bm

@@ -24,6 +24,9 @@ class TextLabel : public Component {
   Color color{1, 1, 1, 1};
   float fontSize = 0.3f;  // world units of the line height
   int sortingOrder = 10;
+  enum class Align { Center, Left, Right };
+  Align align = Align::Center;  // horizontal placement of the line around the object's position
+  bool outline = true;          // a dark rim keeps light text readable on any ground
 };
 
 // A picture by sprite name, tinted by colour.
@@ -33,6 +36,7 @@ class SpriteRenderer : public Component {
   Color color{1, 1, 1, 1};
   int sortingOrder = 0;
   bool flipX = false, flipY = false;
+  Vec2 size{0, 0};  // world units before the object's scale; 0 keeps the picture's own size
 };
 
 // Named animation flags and integers; clips read them.
