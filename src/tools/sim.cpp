@@ -235,11 +235,14 @@ nlohmann::json StateOf(Engine& engine) {
   s["countdown"] = countdownShown ? TextOf(gc->labelCountTimeNextWave) : "";
   s["enemiesOnMap"] = emc && emc->enemyObjects ? emc->enemyObjects->ChildCount() : 0;
   s["enemiesToWalk"] = emc ? emc->numberEnemyInWave : 0;
-  int slowed = 0;
+  int slowed = 0, hurt = 0;
   for (size_t i = 0; emc && emc->enemyObjects && i < emc->enemyObjects->ChildCount(); ++i)
-    if (const Enemy* en = emc->enemyObjects->GetChild(i)->GetComponent<Enemy>())
+    if (const Enemy* en = emc->enemyObjects->GetChild(i)->GetComponent<Enemy>()) {
       slowed += en->heart > 0 && (en->speedMove < en->speedMoveDefault - 0.01f || en->isSlowAll) ? 1 : 0;
+      hurt += en->heart > 0 && en->heart < en->heartMax ? 1 : 0;
+    }
   s["slowed"] = slowed;  // enemies on the map walking slower than their own speed
+  s["hurt"] = hurt;      // live enemies on the map below their full health
   s["isEndGame"] = GameController::isEndGame;
   s["timeScale"] = Num(engine.time.timeScale);
   nlohmann::json towers = nlohmann::json::array();

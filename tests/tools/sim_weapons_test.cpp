@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The shipped data with six maps, map 6 a copy of map 2: a battle on map 6 opens every buy button.
+// The shipped data with seven maps, maps 4 to 7 copies of map 2: map 6 opens every tower button and the
+// bomb, map 7 the air strike as well.
 struct OpenBarData {
   fs::path dir = fs::temp_directory_path() / ("brakmoor-open-bar-" + std::to_string(::getpid()));
   OpenBarData() {
@@ -26,7 +27,7 @@ struct OpenBarData {
     fs::create_directories(dir / "maps");
     for (const auto& e : fs::directory_iterator(src))
       if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
-    for (int n = 1; n <= 6; ++n) {
+    for (int n = 1; n <= 7; ++n) {
       std::string name = "map0" + std::to_string(n) + ".json";
       fs::path from = src / "maps" / (n <= 3 ? name : std::string("map02.json"));
       fs::copy_file(from, dir / "maps" / name, fs::copy_options::overwrite_existing);
@@ -79,6 +80,46 @@ TEST(SimWeapons, EveryTowerKindAloneKillsOrSlowsOnAMapThatOpensTheWholeBar) {
       EXPECT_GT(mostSlowed, 0);  // the slow tower slows, it does not kill
     else
       EXPECT_GT(mostMoney, afterBuying);  // kills pay: nothing else adds money
+  }
+}
+
+// A slow tower starts the charges and deals no damage, so hurt enemies and money come from the items.
+// Both drops land where the upper road's traffic is at that moment in this seeded battle.
+TEST(SimWeapons, BombAndAirStrikeDroppedOnTheRoadDamageEnemies) {
+  OpenBarData data;
+  struct Case {
+    const char* name;
+    const char* script;
+    double droppedAt;
+  } cases[] = {
+      {"bomb", "1 buy 2 -2.5 -1.75\n62 buy 7 1.0 2.75\n", 62},
+      {"air strike", "1 buy 2 -2.5 -1.75\n92 buy 8 1.0 2.75\n", 92},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string script = WriteScript(data.dir, c.script);
+    auto lines = RunTrace({"--data", data.dir.string(), "--map", "7", "--seed", "1", "--script", script,
+                           "--max-seconds", std::to_string(c.droppedAt + 8), "--trace", "-"});
+    int hurtBefore = 0, hurtAfter = 0, moneyBefore = 0, moneyAfter = 0;
+    bool charged = false, used = false;
+    for (const auto& l : lines) {
+      if (!l.contains("state")) continue;
+      const auto& s = l["state"];
+      const double t = l["t"];
+      if (t < c.droppedAt) {
+        hurtBefore = std::max(hurtBefore, s["hurt"].get<int>());
+        moneyBefore = s["money"];
+        charged = c.droppedAt < 90 ? s["bombs"].get<int>() == 1 : s["airStrikePercent"].get<int>() == 100;
+      } else {
+        hurtAfter = std::max(hurtAfter, s["hurt"].get<int>());
+        moneyAfter = s["money"];
+        used = used || (c.droppedAt < 90 ? s["bombs"].get<int>() == 0 : s["airStrikePercent"].get<int>() < 100);
+      }
+    }
+    EXPECT_TRUE(charged);
+    EXPECT_TRUE(used);
+    EXPECT_EQ(hurtBefore, 0);
+    EXPECT_TRUE(hurtAfter > 0 || moneyAfter > moneyBefore) << "hurt " << hurtAfter << ", money " << moneyBefore << " -> " << moneyAfter;
   }
 }
 
