@@ -88,7 +88,7 @@ TEST(ShippedDataTest, LoadsWithTheEnemyTableAndThreeMaps) {
   struct Expect { const char* name; const char* ground; int money; size_t waves; int maxKind; };
   const Expect expect[3] = {{"Green Meadow", "grass", 120, 10, 3},
                             {"Twin Fords", "sand", 260, 14, 6},
-                            {"Harbour Tunnel", "grass", 200, 16, 8}};
+                            {"Harbour Tunnel", "grass", 300, 16, 8}};
   for (size_t i = 0; i < 3; ++i) {
     ASSERT_EQ(d.mapErrors[i], "");
     ASSERT_TRUE(d.maps[i].has_value());

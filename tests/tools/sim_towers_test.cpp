@@ -66,10 +66,10 @@ TEST(SimTowers, MinigunIsBoughtUpgradedHellFiredAndSold) {
   EXPECT_EQ(at(95)["towers"][0]["active"], false);
 }
 
-nlohmann::json FinalPrefs(const std::string& scriptName, std::string& err) {
+nlohmann::json FinalPrefs(const std::string& scriptName, std::string& err, const std::string& map = "2") {
   std::string script = std::string(BRAKMOOR_SOURCE_DIR) + "/tests/tools/fixtures/" + scriptName;
   std::ostringstream out, errs;
-  EXPECT_EQ(RunSim({"--map", "2", "--seed", "1", "--script", script, "--until", "end", "--trace", "-"}, out, errs), 0);
+  EXPECT_EQ(RunSim({"--map", map, "--seed", "1", "--script", script, "--until", "end", "--trace", "-"}, out, errs), 0);
   err = errs.str();
   std::string last, l;
   std::istringstream in(out.str());
@@ -84,6 +84,15 @@ TEST(SimTowers, TwelveUpgradedMinigunsWinMapTwoWithThreeStars) {
   EXPECT_NE(err.find("won, health 30"), std::string::npos) << err;
   EXPECT_EQ(prefs["MapMax"], 3);
   EXPECT_EQ(prefs["NumberStar2"], 3);
+}
+
+// Boats on the water road and a tunnel on the land road, beaten with miniguns and lasers only.
+TEST(SimTowers, MinigunsAndLasersWinMapThreeWithThreeStars) {
+  std::string err;
+  nlohmann::json prefs = FinalPrefs("miniguns_lasers_win_map3.script", err, "3");
+  EXPECT_NE(err.find("won, health 30"), std::string::npos) << err;
+  EXPECT_EQ(prefs["MapMax"], 4);
+  EXPECT_EQ(prefs["NumberStar3"], 3);
 }
 
 TEST(SimTowers, TwoIdleMinigunsLoseMapTwo) {
