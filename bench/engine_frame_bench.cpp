@@ -1,8 +1,10 @@
-// Frame cost with pooled hidden objects and active objects that step, wait and move a body each frame.
+// Frame cost with pooled hidden objects and active objects that step, wait and move a body each frame,
+// and of many live particle effects.
 #include <benchmark/benchmark.h>
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/particle_effect.h"
 #include "engine/physics2d.h"
 #include "engine/random.h"
 
@@ -109,6 +111,45 @@ void BM_CircleQueryAmong2000Bodies(benchmark::State& state) {
   state.counters["hits_per_query"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CircleQueryAmong2000Bodies)->Unit(benchmark::kNanosecond);
+
+// A busy battle's effects: 300 looping emitters of about 30 live particles each, half of them
+// trails on moving objects, half turning local-space cones; the frame is mostly particle steps.
+struct Mover : Component {
+  void Update() override {
+    object().localPosition.x += 0.01f;
+    object().localAngle += 1;
+  }
+};
+
+void BM_FrameParticleEffects(benchmark::State& state) {
+  Log::SetEchoToStderr(false);
+  Engine engine;
+  const int effects = static_cast<int>(state.range(0));
+  for (int i = 0; i < effects; ++i) {
+    SceneObject* o = engine.CreateObject("fx");
+    o->localPosition = {static_cast<float>(i % 20) * 0.6f - 6, static_cast<float>(i / 20) * 0.6f - 4.5f, 0};
+    o->AddComponent<Mover>();
+    auto* p = o->AddComponent<ParticleEffect>();
+    p->loop = true;
+    p->emissionRate = 60;
+    p->particleLifetime = 0.5f;
+    p->lifetimeMin = 0.3f;
+    p->spread = 40;
+    p->drag = 1;
+    p->gravity = {0, 0.5f};
+    p->startSize = {0.1f, 0.2f};
+    p->endSize = 0.4f;
+    p->spin = {-90, 90};
+    p->worldSpace = i % 2 == 0;
+    p->alignToVelocity = i % 4 == 1;
+  }
+  for (int i = 0; i < 50; ++i) engine.Frame(0.02f);  // to the steady state
+  for (auto _ : state) engine.Frame(0.02f);
+  size_t live = 0;
+  for (const auto& root : engine.roots()) live += root->GetComponent<ParticleEffect>()->particles().size();
+  state.counters["live_particles"] = static_cast<double>(live);
+}
+BENCHMARK(BM_FrameParticleEffects)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bm

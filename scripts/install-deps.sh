@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libbox2d-dev nlohmann-json3-dev libstb-dev librsvg2-bin
+  libsdl2-dev libbox2d-dev nlohmann-json3-dev libstb-dev librsvg2-bin fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -9,6 +9,7 @@
 #include "platform/sdl/launch_options.h"
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/sdl_app.h"
+#include "platform/sdl/sdl_audio.h"
 #include "engine/log.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
@@ -31,6 +32,8 @@ int RunOffscreen(bm::Engine& engine, const bm::LaunchOptions& o) {
 int RunWindow(bm::Engine& engine) {
   bm::SdlApp app(engine);
   if (!app.Open()) return 1;
+  bm::SdlAudio audio;  // declared after the engine and the window: it goes first
+  if (audio.Open()) audio.AttachTo(engine);
   engine.LoadSceneNow("GamePlay");
   app.Run();
   return 0;

@@ -244,9 +244,10 @@ bool ButtonGame::ActOnPanelHit(SceneObject& hit) {
   const std::string& name = hit.name;
   if (name == n.soundNormal || name == n.soundTrack) {
     const bool normal = name == n.soundNormal;
-    bool on = true;
+    int on = 1;
     if (SoundManager::instan) on = normal ? SoundManager::instan->ControlSoundNormal() : SoundManager::instan->ControlSoundTrack();
-    if (TextLabel* t = LabelOf(hit)) t->text = normal ? (on ? "Sound On" : "Sound Off") : (on ? "Music On" : "Music Off");
+    if (TextLabel* t = LabelOf(hit))
+      t->text = normal ? (on == 1 ? "Sound On" : "Sound Off") : (on == 1 ? "Music On" : "Music Off");
     Click();
     StateButtonEndGame(hit);
   } else if (name == n.back) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/physics2d.h"
@@ -34,6 +35,7 @@ Engine::Engine()
     : physics_(std::make_unique<Physics2D>()),
       picking_(std::make_unique<Picking>()),
       prefs_(std::make_unique<Prefs>()),
+      audio_(std::make_unique<AudioMixer>()),
       routines_(time),
       calls_(time) {
   current_ = this;
@@ -352,6 +354,7 @@ void Engine::Frame(float realDeltaSeconds) {
   RunUpdates();
   calls_.RunDue();
   routines_.ResumeTimed();
+  audio_->Advance(dt);
   if (render_) render_();
   routines_.ResumeEndOfFrame();
   DestroyMarked();

@@ -31,6 +31,7 @@
 
 namespace bm {
 
+class AudioMixer;
 class Camera;
 class Physics2D;
 class Picking;
@@ -57,6 +58,8 @@ class Engine {
   Scheduler& routines() { return routines_; }
   DelayedCalls& delayedCalls() { return calls_; }
   Prefs& prefs() { return *prefs_; }
+  // Clip bank and playing sources; advanced once per frame, in the render phase, by the real frame time.
+  AudioMixer& audio() { return *audio_; }
   void SetPrefs(std::unique_ptr<Prefs> prefs);
 
   // Screen size in pixels; cameras and anchoring read it.
@@ -140,6 +143,7 @@ class Engine {
   std::unique_ptr<Physics2D> physics_;
   std::unique_ptr<Picking> picking_;
   std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<AudioMixer> audio_;
   Scheduler routines_;
   DelayedCalls calls_;
 

@@ -114,7 +114,7 @@ void Input::BeginFrame() {
   if (simulateMouseWithTouches) {
     if (mouseFinger_ < 0) {
       for (const Touch& t : touches_)
-        if (t.phase == TouchPhase::Began && !held_[0]) {
+        if (t.phase == TouchPhase::Began && !held_[0] && t.fingerId < kGestureFingerBase) {
           mouseFinger_ = t.fingerId;
           held_[0] = down_[0] = true;
           break;

@@ -44,6 +44,9 @@ class Input {
 
   // When on (the default, as on phones), the first finger also drives mouse button 0.
   bool simulateMouseWithTouches = true;
+  // Fingers from this id up are gestures a desktop backend makes up (wheel pinch, right-button
+  // drag): seen as touches, they never drive the pointer, so they cannot tap anything.
+  static constexpr int kGestureFingerBase = 1000;
 
   // --- Fed between frames ---
   void FeedMouseMove(Vec2 position);

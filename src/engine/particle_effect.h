@@ -1,14 +1,17 @@
-// ParticleEffect: a timed emitter with a deterministic live-particle count; drawing comes later.
+// ParticleEffect: a timed emitter that simulates and exposes its particles for drawing.
 //
-// Emission runs from Play for `duration` seconds (for ever when `loop`), one particle every
-// 1/emissionRate seconds; each particle lives `particleLifetime` seconds. After Stop, or once a
-// non-looping run has emitted its last particle, the particles live out and the effect stops.
+// Emission runs from Play for `duration` seconds (for ever when `loop`): `burst` particles at
+// once, then one particle every 1/emissionRate seconds; each lives `particleLifetime` seconds
+// (or a random time down to `lifetimeMin`). After Stop, or once a non-looping run is over, the
+// particles live out and the effect stops. The count follows that schedule exactly; at most
+// `maxParticles` of the living ones are moved and drawn, which bounds the cost of any effect.
+// Randomness comes from the effect's own generator, never the game's seeded one, so effects
+// cannot change a battle.
 #pragma once
 
-#include <deque>
-#include <vector>
-
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/camera.h"
 #include "engine/component.h"
@@ -24,6 +27,14 @@ struct ParticleView {
   Color color{1, 1, 1, 1};
 };
 
+// A value drawn uniformly in [min, max] for each particle.
+struct FloatRange {
+  float min = 0, max = 0;
+  constexpr FloatRange() = default;
+  constexpr FloatRange(float v) : min(v), max(v) {}  // NOLINT: a single value is a fixed range
+  constexpr FloatRange(float lo, float hi) : min(lo), max(hi) {}
+};
+
 class ParticleEffect : public Component {
  public:
   std::string sprite = "white";  // picture of every particle
@@ -31,11 +42,44 @@ class ParticleEffect : public Component {
   // The live particles to draw this frame.
   const std::vector<ParticleView>& particles() const { return views_; }
 
+  // --- Run ---
   float duration = 1;             // seconds of emission per run (unless looping)
   bool loop = false;              // emit until stopped
   bool playOnAwake = true;        // play at Start, unless Play/Stop/Clear/Simulate came first
+  // Pooled effects shown again and again (hit sparks, an upgrade flash): every time the object
+  // becomes active, clear what is left of the last run and play afresh.
+  bool restartOnEnable = false;
   float emissionRate = 10;        // particles per second
-  float particleLifetime = 0.5f;  // seconds
+  int burst = 0;                  // particles emitted at once when a run starts
+  float particleLifetime = 0.5f;  // seconds (the longest, when lifetimeMin is set)
+  float lifetimeMin = 0;          // 0: every particle lives particleLifetime; else a random life in [lifetimeMin, particleLifetime]
+  int maxParticles = 64;          // particles moved and drawn at once; later births are only counted
+  // true: particles stay where they were born when the object moves (trails, smoke);
+  // false: they move, turn and scale with the object (a flame cone on a turret).
+  bool worldSpace = false;
+
+  // --- Birth place, in the object's frame (scaled by its scale); "up" is the object's +y ---
+  enum class Shape { Point, Circle, Cone, Line };
+  Shape shape = Shape::Point;
+  float radius = 0;     // Circle: born anywhere in the disc, moving outwards; Cone: half-width of its base
+  float coneAngle = 30;  // Cone: full opening angle in degrees around up (plus `direction`)
+  float width = 0;      // Line: born along a segment this long across the object's right axis
+
+  // --- Motion ---
+  FloatRange startSpeed{1};  // world units per second at birth
+  float direction = 0;       // degrees counter-clockwise from up
+  float spread = 0;          // full random spread in degrees around the direction (360: any way)
+  Vec2 gravity{0, 0};        // units/s^2, in the world (in the object's frame when !worldSpace)
+  float drag = 0;            // per second: speed falls by e^(-drag t)
+
+  // --- Look ---
+  FloatRange startSize{0.1f};  // world units at birth
+  FloatRange endSize{0.1f};    // at the end of life (size runs linearly in between)
+  Color startColor{1, 1, 1, 1};
+  Color endColor{1, 1, 1, 1};  // colour runs linearly over life, alpha included
+  FloatRange startAngle{0};    // degrees
+  FloatRange spin{0};          // degrees per second
+  bool alignToVelocity = false;  // point each particle's up along its motion (sparks, flames)
 
   // Seconds since the current run was played.
   float time() const { return static_cast<float>(time_); }
@@ -43,7 +87,8 @@ class ParticleEffect : public Component {
   // Not playing and no particle left.
   bool isStopped() const { return state_ == State::Stopped; }
   bool isEmitting() const;
-  int particleCount() const { return static_cast<int>(births_.size()); }
+  // Living particles of the emission schedule (may exceed maxParticles; see particles()).
+  int particleCount() const { return static_cast<int>(live_.size() + overflow_.size()); }
 
   // withChildren: also every ParticleEffect on child objects (hidden ones included).
   // Play restarts a run from time 0 unless already playing; particles of an earlier run live on.
@@ -60,20 +105,49 @@ class ParticleEffect : public Component {
 
   void Start() override;
   void Update() override;
+  void OnEnable() override;
 
  private:
   enum class State { Stopped, Playing, Stopping };
 
+  struct Particle {
+    double death;  // moment on clock_ the particle dies
+    float lifetime;
+    Vec2 position;  // world, or the object's unscaled local frame when !worldSpace
+    Vec2 velocity;
+    float size0, size1;
+    float angle, spin;
+  };
+
+  // The object's world pose at this step.
+  struct Pose {
+    Vec2 position;
+    float angle;
+    float scale;
+  };
+
   std::vector<ParticleEffect*> Targets(bool withChildren) const;
   void BeginRun();
   void Advance(double seconds);
+  void Emit(double birth, const Pose& pose, const Pose& previous, double stepStart, double stepLength);
+  void Integrate(Particle& p, float dt) const;
+  void FillViews(const Pose& pose);
+  Pose CurrentPose() const;
+  float Uniform();  // [0, 1)
+  float Draw(FloatRange r) { return r.min + (r.max - r.min) * Uniform(); }
 
   State state_ = State::Stopped;
   double time_ = 0;     // seconds since play
   double clock_ = 0;    // seconds simulated since creation; particle ages are measured on it
   double emitted_ = 0;  // particles emitted in the current run (a whole number)
-  bool called_ = false;  // an explicit call came before Start
-  std::deque<double> births_;  // birth moments on clock_, oldest first
+  bool burstDue_ = false;  // the run's burst has not been emitted yet
+  bool called_ = false;    // an explicit call came before Start
+  bool havePose_ = false;  // lastPose_ holds the pose of the previous step of this run
+  Pose lastPose_{};
+  uint64_t rng_ = 0;
+  bool seeded_ = false;
+  std::vector<Particle> live_;       // moved and drawn, oldest first
+  std::vector<double> overflow_;     // death moments of living births beyond maxParticles
   std::vector<ParticleView> views_;
 };
 

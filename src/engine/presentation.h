@@ -1,10 +1,12 @@
-// What the player sees and hears, as data on scene objects: text labels, sprites, animation
-// flags and sound clips. Backends draw and play them; the game only sets their fields.
+// What the player sees and hears, as data on scene objects: text labels, sprites and sound
+// clips (the Animator lives in animator.h and comes along with this header).
+// Backends draw and play them; the game only sets their fields.
 #pragma once
 
 #include <map>
 #include <string>
 
+#include "engine/animator.h"
 #include "engine/camera.h"
 #include "engine/component.h"
 
@@ -37,25 +39,6 @@ class SpriteRenderer : public Component {
   int sortingOrder = 0;
   bool flipX = false, flipY = false;
   Vec2 size{0, 0};  // world units before the object's scale; 0 keeps the picture's own size
-};
-
-// Named animation flags and integers; clips read them.
-class Animator : public Component {
- public:
-  void SetInteger(const std::string& name, int value) { ints_[name] = value; }
-  int GetInteger(const std::string& name) const {
-    auto it = ints_.find(name);
-    return it == ints_.end() ? 0 : it->second;
-  }
-  void SetBool(const std::string& name, bool value) { bools_[name] = value; }
-  bool GetBool(const std::string& name) const {
-    auto it = bools_.find(name);
-    return it != bools_.end() && it->second;
-  }
-
- private:
-  std::map<std::string, int, std::less<>> ints_;
-  std::map<std::string, bool, std::less<>> bools_;
 };
 
 }  // namespace bm

@@ -15,8 +15,13 @@ class Random {
   // Uniform real in [0, 1].
   static float Value();
 
+  // A second stream, seeded with the same seed, for choices that must never change a battle
+  // (which music track plays next): drawing from it leaves the game's stream untouched.
+  static int CosmeticRange(int min, int max);
+
  private:
   static uint64_t Next();
+  static uint64_t NextCosmetic();
 };
 
 }  // namespace bm

@@ -236,8 +236,15 @@ void BuildNode(Engine& e, const LayoutNode& n, SceneObject* parent, BattleScreen
   o->localPosition = n.pos;
   o->localScale = {n.scale.x, n.scale.y, 1};
   screen.byName.emplace(n.name, o);
-  if (!n.sprite.empty()) o->AddComponent<SpriteRenderer>()->sprite = n.sprite;
-  if (n.hasShape) {
+  if (!n.sprite.empty()) {
+    // A picture takes the place of the node's flat shape, at the shape's size and order.
+    auto* sprite = o->AddComponent<SpriteRenderer>();
+    sprite->sprite = n.sprite;
+    if (n.hasShape) {
+      sprite->size = n.shapeSize;
+      sprite->sortingOrder = n.shapeOrder;
+    }
+  } else if (n.hasShape) {
     auto* s = o->AddComponent<ShapeRenderer>();
     s->kind = n.shapeKind;
     s->size = n.shapeSize;

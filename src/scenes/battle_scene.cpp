@@ -21,9 +21,12 @@
 #include "engine/prefs.h"
 #include "engine/presentation.h"
 #include "engine/shape_renderer.h"
+#include "enemies/enemy_tint.h"
 #include "roads/draw_path.h"
 #include "roads/round_controller.h"
 #include "scenes/battle_layout.h"
+#include "scenes/sound_scene.h"
+#include "scenes/effect_recipes.h"
 #include "scenes/item_data.h"
 #include "scenes/item_templates.h"
 #include "scenes/tower_data.h"
@@ -39,12 +42,10 @@ namespace {
 // ---------------------------------------------------------------- palette
 
 constexpr Color kBackground{0.05f, 0.06f, 0.07f, 1};
-constexpr Color kRoad{0.77f, 0.66f, 0.45f, 1};
-constexpr Color kWater{0.24f, 0.48f, 0.74f, 1};
-constexpr Color kLand{1, 1, 1, 0.08f};
-constexpr Color kTunnel{0.22f, 0.2f, 0.18f, 1};
-constexpr Color kShadow{0, 0, 0, 0.3f};
+constexpr Color kLand{0.75f, 1, 0.55f, 0.22f};  // placeable land, shown while a tower is dragged
+constexpr Color kTunnel{0.24f, 0.21f, 0.19f, 1};
 constexpr Color kHealthBar{0.35f, 0.85f, 0.3f, 1};
+constexpr float kEnemyArtScale = 1.35f;  // pictures a little larger than the contact circle, to read at full zoom-out
 constexpr float kScreenCentreX = 28.79111f;  // the screen layer's region of world space
 constexpr float kScreenHalfHeight = 2.4f;
 
@@ -58,13 +59,9 @@ TextLabel* Label(Engine& e, SceneObject* parent, const std::string& name, Vec3 l
   return t;
 }
 
-// A straight strip between two points, for drawing roads until road art exists.
-void Strip(Engine& e, SceneObject* parent, Vec2 a, Vec2 b, float width, Color color, int order) {
-  Vec2 d = b - a;
-  SceneObject* o = Child(e, parent, "Strip", Vec3((a + b) / 2, 0));
-  o->localAngle = std::atan2(d.y, d.x) * kRad2Deg;
-  Shape(o, ShapeRenderer::Kind::Rect, {d.Length() + width, width}, color, order);
-}
+
+// The generated ground picture of map n: "map_ground_07".
+std::string GroundSprite(int n) { return std::string("map_ground_") + (n < 10 ? "0" : "") + std::to_string(n); }
 
 void AddArea(SceneObject* o, const AreaData& a, bool trigger) {
   auto* c = o->AddComponent<Collider2D>();
@@ -95,31 +92,49 @@ void BuildEnemy(SceneObject& root, const EnemyKindData& k) {
   enemy->timeBurn = k.timeBurn;
   enemy->posShadow = k.posShadow;
   enemy->enemyIndex = root.name.substr(0, 1);
-  enemy->clipEnemyDie = {AudioClip{"enemy_die_1"}, AudioClip{"enemy_die_2"}};
+  // Boats go down with a splash; heavy machines crash, light ones pop.
+  if (k.isBoat)
+    enemy->clipEnemyDie = {AudioClip{"enemy_die_boat"}};
+  else if (k.size >= 0.6f)
+    enemy->clipEnemyDie = {AudioClip{"enemy_die_2"}, AudioClip{"enemy_die_3"}};
+  else
+    enemy->clipEnemyDie = {AudioClip{"enemy_die_1"}, AudioClip{"enemy_die_2"}};
   root.AddComponent<Rigidbody2D>()->bodyType = BodyType::Dynamic;
   root.AddComponent<Collider2D>()->radius = k.size / 2;
-  Shape(&root, ShapeRenderer::Kind::Circle, {k.size, k.size}, k.color, 20);
+  const float look = k.size * kEnemyArtScale;
+  Sprite(&root, "enemy_" + std::to_string(k.kind), {look, look}, 22);
+  root.AddComponent<EnemyTint>();
 
   SceneObject* shadow = Child(e, &root, "Shadow", {-k.posShadow.x, -k.posShadow.y, 0});
-  Shape(shadow, ShapeRenderer::Kind::Circle, {k.size, k.size}, kShadow, 19);
+  Sprite(shadow, "enemy_shadow", {look * 1.1f, look * 1.1f}, 20);
   enemy->objectShadow = shadow;
+  if (k.isBoat) Sprite(Child(e, &root, "Wake", {0, -look * 0.55f, 0}), "boat_wake", {look * 0.8f, look * 1.2f}, 21);
 
-  SceneObject* heart = Child(e, &root, "Heart", {0, k.size * 0.75f, 0});
+  SceneObject* heart = Child(e, &root, "Heart", {0, look * 0.62f, 0});
   Shape(heart, ShapeRenderer::Kind::Rect, {k.size, 0.06f}, kHealthBar, 30);
   heart->SetActive(false);
   enemy->heartObject = heart;
 
-  auto effect = [&](const std::string& name, Color c, float size) {
+  auto effect = [&](const std::string& name, const std::string& sprite, Color c, float size, int order) {
     SceneObject* o = Child(e, &root, name);
-    Shape(o, ShapeRenderer::Kind::Circle, {size, size}, c, 25);
+    Sprite(o, sprite, {size, size}, order, c);
     o->SetActive(false);
     return o;
   };
-  for (int i = 0; i < 3; ++i) enemy->efxCartrigdedStraight.push_back(effect("EfxStraight" + std::to_string(i), {1, 0.9f, 0.4f, 1}, 0.08f));
-  enemy->efxCartrigdedRocket = effect("EfxRocket", {1, 0.5f, 0.1f, 1}, 0.25f);
-  enemy->efxCartrigdedSlow = effect("EfxSlow", {0.5f, 0.8f, 1, 0.5f}, k.size * 1.2f);
-  enemy->efxCartrigdedBurnFire = effect("EfxBurn", {1, 0.35f, 0.1f, 0.6f}, k.size * 1.1f);
-  enemy->efxWhenDie = effect("EfxDie", {0.3f, 0.3f, 0.3f, 0.7f}, k.size * 1.3f);
+  // Hit effects are shown by the enemy for a moment; each showing replays its particles.
+  for (int i = 0; i < 3; ++i) {
+    SceneObject* spark = effect("EfxStraight" + std::to_string(i), "fx_spark", {1, 0.9f, 0.45f, 1}, 0.16f, 41);
+    ReplayWhenShown(fx::HitSparks(*spark));
+    enemy->efxCartrigdedStraight.push_back(spark);
+  }
+  enemy->efxCartrigdedRocket = effect("EfxRocket", "fx_explosion", {1, 0.75f, 0.45f, 1}, 0.5f, 42);
+  ReplayWhenShown(fx::Explosion(*enemy->efxCartrigdedRocket, 0.3f));
+  enemy->efxCartrigdedSlow = effect("EfxSlow", "fx_frost", {0.6f, 0.9f, 1, 0.75f}, k.size * 1.2f, 23);
+  ReplayWhenShown(fx::FrostMist(*enemy->efxCartrigdedSlow, k.size));
+  enemy->efxCartrigdedBurnFire = effect("EfxBurn", "fx_fire", {1, 0.7f, 0.4f, 0.9f}, k.size * 1.1f, 23);
+  ReplayWhenShown(fx::BurnFlames(*enemy->efxCartrigdedBurnFire, k.size));
+  enemy->efxWhenDie = effect("EfxDie", "fx_scorch", {1, 1, 1, 0.85f}, k.size * 1.3f, 5);
+  ReplayWhenShown(fx::DeathBurst(*enemy->efxWhenDie, k.size));
 }
 
 // ---------------------------------------------------------------- map template
@@ -136,12 +151,12 @@ void BuildRoads(Engine& e, SceneObject* map, const MapData& m) {
 }
 
 void BuildMapArt(Engine& e, SceneObject* map, const MapData& m) {
+  // The generated picture carries the ground, water, roads, tunnel mouths, land and decorations;
+  // the flat colour under it shows only if a map has no picture yet.
   SceneObject* ground = Child(e, map, "Ground");
   ground->SetLayer(layer::Map);
-  Shape(ground, ShapeRenderer::Kind::Rect, m.size, GroundColour(m.ground), 0);
-  for (const RoadData& road : m.roads)
-    for (size_t i = 0; i + 1 < road.points.size(); ++i)
-      Strip(e, ground, road.points[i], road.points[i + 1], road.water ? 0.9f : 0.6f, road.water ? kWater : kRoad, 1);
+  Shape(ground, ShapeRenderer::Kind::Rect, m.size, GroundColour(m.ground), -1);
+  Sprite(ground, GroundSprite(m.index), m.size, 0);
 }
 
 void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
@@ -166,8 +181,10 @@ void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
     SceneObject* tunnel = Child(e, &root, "Subway", Vec3(t.center, 0));
     tunnel->localAngle = t.angle;
     AddArea(tunnel, t, true);
-    Shape(tunnel, t.circle ? ShapeRenderer::Kind::Circle : ShapeRenderer::Kind::Rect,
-          t.circle ? Vec2{t.radius * 2, t.radius * 2} : t.size, kTunnel, 40);
+    // The roof hides the enemies walking under it; the flat colour stays only if the picture is missing.
+    const Vec2 roof = t.circle ? Vec2{t.radius * 2, t.radius * 2} : t.size;
+    Shape(tunnel, t.circle ? ShapeRenderer::Kind::Circle : ShapeRenderer::Kind::Rect, roof * 0.9f, kTunnel, 29);
+    Sprite(tunnel, "tunnel_roof", roof * 1.15f, 30);
   }
 
   SceneObject* waves = Child(e, &root, "EnemyMoveController");
@@ -207,7 +224,7 @@ void BuildCameras(Engine& e) {
 
 void BuildServices(Engine& e) {
   // Managers that survive scene changes: a later copy removes itself.
-  e.CreateObject("SoundManager")->AddComponent<SoundManager>();
+  BuildSoundManager(e);
   e.CreateObject("OnlineManager")->AddComponent<OnlineManager>();
   e.CreateObject("AdKorvi")->AddComponent<AdKorvi>();
   e.CreateObject("AdMobClass")->AddComponent<AdMobClass>();
@@ -215,6 +232,20 @@ void BuildServices(Engine& e) {
   controls->AddComponent<ButtonGame>();
   controls->AddComponent<UiGame>();
   controls->AddComponent<MenuButtonParameter>();
+}
+
+// The settings panel's switch labels belong to this battle's sound manager (also a copy that is
+// about to remove itself: it writes the stored states on them first).
+void WireSoundSwitches(Engine& e, const BattleScreen& screen) {
+  auto label = [&](const char* name) -> TextLabel* {
+    SceneObject* o = screen.Get(name);
+    return o ? o->GetComponent<TextLabel>() : nullptr;
+  };
+  for (const auto& root : e.roots())
+    if (auto* sound = root->GetComponent<SoundManager>()) {
+      sound->textButtonSoundNormal = label("Button_SoundNormal");
+      sound->textButtonSoundTrack = label("Button_SoundTrack");
+    }
 }
 
 // ---------------------------------------------------------------- scenes
@@ -300,9 +331,10 @@ void BuildBattle(Engine& e, const BattleData& battle) {
   for (Vec2 s : m.spots) gc->lis_PosTutorialPut.push_back(Vec3(s, 0));
   gc->clipNewWave = {"new_wave"};
   gc->clipWin = {"win"};
-  gc->clipStarWin = {"star"};
+  gc->clipStarWin = {"star_win"};
   gc->clipFalse = {"lose"};
   BattleScreen screen = BuildBattleScreen(e, battle.layout, *gc);
+  WireSoundSwitches(e, screen);
   WireBuyBar(e, screen, battle.towers);
   if (ButtonBuyBar::instan) ApplyItemCharges(*ButtonBuyBar::instan, battle.items);
 }

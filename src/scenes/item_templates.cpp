@@ -1,4 +1,4 @@
-// The "Bomb" and "AirStrike" templates: placement objects, bomb, plane, shells, effects and shadows as shapes.
+// The "Bomb" and "AirStrike" templates: placement objects, bomb, plane, shells, effects and shadows.
 #include "scenes/item_templates.h"
 #include "scenes/build_helpers.h"
 
@@ -18,25 +18,21 @@
 namespace bm {
 namespace {
 
-constexpr Color kBombBody{0.15f, 0.15f, 0.17f, 1};
-constexpr Color kBlast{1, 0.55f, 0.15f, 0.55f};
-constexpr Color kPlane{0.55f, 0.6f, 0.65f, 1};
-constexpr Color kShell{0.9f, 0.8f, 0.3f, 1};
-constexpr Color kShadow{0, 0, 0, 0.3f};
-constexpr Color kTarget{1, 0.3f, 0.2f, 0.6f};
-constexpr int kItemOrder = 60;  // items draw above towers and enemies
+constexpr Color kBlast{1, 0.8f, 0.55f, 1};
+constexpr int kItemOrder = 36;  // items draw above towers and enemies, under the effects
 constexpr Vec3 kPlaneShadow{0.35f, 0.45f, 0};
+
 
 void BuildBomb(SceneObject& root, const BombData& d) {
   Engine& e = root.engine();
   root.name = "Bomb";
   auto* placement = root.AddComponent<BombCalledFirst>();
-  Shape(&root, ShapeRenderer::Kind::Circle, {0.3f, 0.3f}, kBombBody, kItemOrder);
-  Shape(&root, ShapeRenderer::Kind::RectOutline, {2 * d.radius, 2 * d.radius}, kTarget, kItemOrder);
+  Sprite(&root, "bomb", {0.34f, 0.34f}, kItemOrder);
+  Sprite(&root, "bomb_target", {2 * d.radius, 2 * d.radius}, kItemOrder - 1);
 
   SceneObject* bombObject = Child(e, &root, "BombOn");
   bombObject->SetActive(false);
-  Shape(bombObject, ShapeRenderer::Kind::Circle, {0.3f, 0.3f}, kBombBody, kItemOrder);
+  Sprite(bombObject, "bomb", {0.34f, 0.34f}, kItemOrder);
   auto* bomb = bombObject->AddComponent<Bomb>();
   bomb->radius = d.radius;
   bomb->damage = d.damage;
@@ -44,7 +40,7 @@ void BuildBomb(SceneObject& root, const BombData& d) {
 
   SceneObject* efx = Child(e, bombObject, "EfxBomb");
   efx->SetActive(false);
-  Shape(efx, ShapeRenderer::Kind::Circle, {2 * d.radius, 2 * d.radius}, kBlast, kItemOrder - 1);
+  Sprite(efx, "fx_explosion", {2 * d.radius, 2 * d.radius}, 44, kBlast);
   bomb->objEfx = efx;
   placement->objOn = bombObject;
 }
@@ -53,16 +49,13 @@ void BuildAirStrike(SceneObject& root, const AirStrikeData& d) {
   Engine& e = root.engine();
   root.name = "AirStrike";
   auto* placement = root.AddComponent<FlyCallFirst>();
-  Shape(&root, ShapeRenderer::Kind::Circle, {0.25f, 0.25f}, kTarget, kItemOrder);
-  Shape(&root, ShapeRenderer::Kind::RectOutline, {1.4f, 1.4f}, kTarget, kItemOrder);
+  Sprite(&root, "strike_target", {1.4f, 1.4f}, kItemOrder);
 
   SceneObject* plane = Child(e, &root, FlyCallFirst::kTutorialPlaneName);
   plane->SetActive(false);
-  Shape(plane, ShapeRenderer::Kind::Rect, {0.22f, 0.9f}, kPlane, kItemOrder + 2);
-  SceneObject* wings = Child(e, plane, "Wings", {0, 0.1f, 0});
-  Shape(wings, ShapeRenderer::Kind::Rect, {0.9f, 0.18f}, kPlane, kItemOrder + 2);
+  Sprite(plane, "plane", {1.1f, 0.98f}, 48);  // flies above everything on the map
   SceneObject* shadow = Child(e, plane, "ShadowFly", -kPlaneShadow);
-  Shape(shadow, ShapeRenderer::Kind::Rect, {0.9f, 0.5f}, kShadow, kItemOrder - 2);
+  Sprite(shadow, "plane_shadow", {1.1f, 0.98f}, kItemOrder - 2, {1, 1, 1, 0.8f});
   auto* follow = plane->AddComponent<Shadow>();
   follow->parent = plane;
   follow->shadow = shadow;
@@ -77,12 +70,12 @@ void BuildAirStrike(SceneObject& root, const AirStrikeData& d) {
   for (int i = 0; i < d.cartridgeCount; ++i) {
     SceneObject* shell = Child(e, plane, "CartrigdeFly" + std::to_string(i));
     shell->SetActive(false);
-    Shape(shell, ShapeRenderer::Kind::Rect, {0.06f, 0.18f}, kShell, kItemOrder + 1);
+    Sprite(shell, "cartridge", {0.09f, 0.2f}, kItemOrder + 1);
     auto* c = shell->AddComponent<CartrigdeFly>();
     c->radius = d.cartridgeRadius;
     SceneObject* efx = Child(e, shell, "EfxCartrigdeFly");
     efx->SetActive(false);
-    Shape(efx, ShapeRenderer::Kind::Circle, {2 * d.cartridgeRadius, 2 * d.cartridgeRadius}, kBlast, kItemOrder - 1);
+    Sprite(efx, "fx_explosion", {2 * d.cartridgeRadius, 2 * d.cartridgeRadius}, 44, kBlast);
     c->efxCartrigdeFly = efx;
     fly->cartrigdeFlightObject.push_back(shell);
   }

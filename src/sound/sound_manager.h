@@ -1,71 +1,75 @@
-// The battle's sound manager: one-shot effects (played by the audio backend once it exists).
+// The battle's sound manager: one-shot effects on a pool of sources, the four weapon loops with their
+// owning towers, random background music, and the effects and music switches kept in the preferences.
 #pragma once
 
-#include <string>
 #include <vector>
 
+#include "engine/audio.h"
 #include "engine/presentation.h"
+#include "engine/scene_object.h"
 #include "engine/singleton.h"
 
 namespace bm {
 
 class SoundManager : public Singleton<SoundManager> {
  public:
-  std::vector<AudioClip> played;  // every one-shot asked for, newest last (kept short)
+  // Set by the scene: the loop sources loop, the music source does not.
+  Ref<AudioSource> sourceLoopLaze, sourceLoopSlow, sourceLoopBurnFire, sourceLoopLight;
+  Ref<AudioSource> musicSource;
+  std::vector<Ref<AudioSource>> arrSourceSinger;  // the one-shot pool, used in rotation
+  std::vector<AudioClip> clipMusic;
+  // Every tower copies these when it starts.
   AudioClip clipUpLevel{"up_level"}, clipUpComplete{"up_complete"}, clipHellFire{"hell_fire"};
   AudioClip clipButtonTargetNearest{"target_nearest"}, clipButtonTargetStrongest{"target_strongest"},
       clipButtonTargetWeakest{"target_weakest"}, clipButtonSell{"sell"};
+  Ref<TextLabel> textButtonSoundNormal, textButtonSoundTrack;
 
-  void Awake() override { ClaimInstan(true); }
-  void PlaySingle(const AudioClip& clip) {
-    if (clip.empty()) return;
-    if (played.size() >= 64) played.erase(played.begin());
-    played.push_back(clip);
-  }
-  // The switches of the battle screen: toggle and answer whether the sound is now on.
-  bool ControlSoundNormal() { return soundNormalOn = !soundNormalOn; }
-  bool ControlSoundTrack() { return soundTrackOn = !soundTrackOn; }
-  void StopAllSoundLoop() { playingLaze = playingSlow = playingBurnFire = playingLight = false; }
-  bool soundNormalOn = true, soundTrackOn = true;
+  float rd = 23;  // game-clock seconds between music checks
+  // Id (fireCrackerIndex) of the tower that last started each loop; -10 is no tower.
+  int lazeOldIndex = -10, slowOldIndex = -10, burnFireOldIndex = -10, lightOldIndex = -10;
+  int countSound = 0;  // the pool source the next effect uses
 
-  // The four weapon loops: one per kind, owned by the id of the tower that started it last;
-  // a stop from a tower that no longer owns the loop is ignored. Every call is recorded (kept short).
-  struct LoopCall {
-    std::string op;
-    AudioClip clip;
-    int id = 0;
-  };
-  std::vector<LoopCall> loopCalls;
-  int lazeOldIndex = 0, slowOldIndex = 0, burnFireOldIndex = 0, lightOldIndex = 0;
-  bool playingLaze = false, playingSlow = false, playingBurnFire = false, playingLight = false;
-  void PlayLazeLoop(const AudioClip& clip, int id) { PlayLoop("PlayLazeLoop", clip, id, lazeOldIndex, playingLaze); }
-  void StopLazeLoop(const AudioClip& clip, int id) { StopLoop("StopLazeLoop", clip, id, lazeOldIndex, playingLaze); }
-  void PlaySlowLoop(const AudioClip& clip, int id) { PlayLoop("PlaySlowLoop", clip, id, slowOldIndex, playingSlow); }
-  void StopSlowLoop(const AudioClip& clip, int id) { StopLoop("StopSlowLoop", clip, id, slowOldIndex, playingSlow); }
-  void PlayBurnFireLoop(const AudioClip& clip, int id) {
-    PlayLoop("PlayBurnFireLoop", clip, id, burnFireOldIndex, playingBurnFire);
-  }
-  void StopBurnFireLoop(const AudioClip& clip, int id) {
-    StopLoop("StopBurnFireLoop", clip, id, burnFireOldIndex, playingBurnFire);
-  }
-  void PlayLightLoop(const AudioClip& clip, int id) { PlayLoop("PlayLightLoop", clip, id, lightOldIndex, playingLight); }
-  void StopLightLoop(const AudioClip& clip, int id) { StopLoop("StopLightLoop", clip, id, lightOldIndex, playingLight); }
+  void Start() override;
+
+  void PlaySingle(const AudioClip& clip);
+
+  void PlayLazeLoop(const AudioClip& clip, int id) { PlayLoop(sourceLoopLaze, lazeOldIndex, clip, id); }
+  void StopLazeLoop(const AudioClip& /*clip*/, int id) { StopLoop(sourceLoopLaze, lazeOldIndex, id); }
+  void PlaySlowLoop(const AudioClip& clip, int id) { PlayLoop(sourceLoopSlow, slowOldIndex, clip, id); }
+  void StopSlowLoop(const AudioClip& /*clip*/, int id) { StopLoop(sourceLoopSlow, slowOldIndex, id); }
+  void PlayBurnFireLoop(const AudioClip& clip, int id) { PlayLoop(sourceLoopBurnFire, burnFireOldIndex, clip, id); }
+  void StopBurnFireLoop(const AudioClip& /*clip*/, int id) { StopLoop(sourceLoopBurnFire, burnFireOldIndex, id); }
+  void PlayLightLoop(const AudioClip& clip, int id) { PlayLoop(sourceLoopLight, lightOldIndex, clip, id); }
+  void StopLightLoop(const AudioClip& /*clip*/, int id) { StopLoop(sourceLoopLight, lightOldIndex, id); }
+
+  // Stops the four loops, keeping clips and owners; nothing restarts them but their towers.
+  void StopAllSoundLoop();
+  // Plays the four loop sources at full volume.
+  void PlayAllSoundLoop();
+
+  // The switches: flip the stored state and answer the new one (1 on, 0 off).
+  int ControlSoundNormal();
+  int ControlSoundTrack();
+  void OnAllSoundNormal();
+  void OffAllSoundNormal();
+  void OnSoundTrack();
+  void OffSoundTrack();
+  bool StartScenePlaySoundNormal();
+  bool StartScenePlaySoundTrack();
+  // True when effects are switched off ("SoundNormal" is 0).
+  bool CheckOffSoundNormal() const;
+
+  // The repeating music check: a new random track whenever the music source has gone quiet.
+  void RandomSoundTrack();
+  void RandomizeMusic(const std::vector<AudioClip>& clips);
 
  private:
-  void Record(const char* op, const AudioClip& clip, int id) {
-    if (loopCalls.size() >= 64) loopCalls.erase(loopCalls.begin());
-    loopCalls.push_back({op, clip, id});
-  }
-  void PlayLoop(const char* op, const AudioClip& clip, int id, int& owner, bool& playing) {
-    Record(op, clip, id);
-    if (!soundNormalOn) return;
-    owner = id;
-    playing = true;
-  }
-  void StopLoop(const char* op, const AudioClip& clip, int id, int& owner, bool& playing) {
-    Record(op, clip, id);
-    if (!soundNormalOn || id != owner) return;
-    playing = false;
+  void PlayLoop(Ref<AudioSource>& source, int& owner, const AudioClip& clip, int id);
+  void StopLoop(Ref<AudioSource>& source, const int& owner, int id);
+  template <class F>
+  void ForEachLoop(F f) {
+    for (Ref<AudioSource>* s : {&sourceLoopLaze, &sourceLoopSlow, &sourceLoopBurnFire, &sourceLoopLight})
+      if (AudioSource* a = s->get()) f(*a);
   }
 };
 

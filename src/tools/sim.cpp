@@ -3,6 +3,7 @@
 // Sections: options | script | trace | run
 #include "tools/sim.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
+#include "platform/sdl/offscreen.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
 
@@ -37,6 +39,7 @@ namespace bm {
 namespace {
 
 constexpr int kFramesPerSecond = 50;
+constexpr int kShotWidth = 854, kShotHeight = 480;  // the reference screen
 constexpr float kFrameSeconds = 1.0f / kFramesPerSecond;
 
 // ---------------------------------------------------------------- options
@@ -52,6 +55,7 @@ struct SimOptions {
   Until until = Until::None;
   std::string scriptPath;
   std::string tracePath;
+  std::vector<std::pair<double, std::string>> screenshots;  // simulated second, PNG file
   bool help = false;
 };
 
@@ -73,7 +77,9 @@ const char* kUsage =
     "                     release), button NAME (tap the object of that name), key back,\n"
     "                     pan PX1 PY1 PX2 PY2 (one finger, pixels), pinch CX CY D1 D2 (two fingers\n"
     "                     about a centre pixel, their distance going from D1 to D2 pixels)\n"
-    "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n";
+    "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n"
+    "  --screenshot T FILE  draw the frame at simulated second T into FILE as an 854x480 PNG\n"
+    "                     (repeatable; needs the built art)\n";
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
@@ -120,6 +126,13 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
       if (!value(o.scriptPath)) return false;
     } else if (a == "--trace") {
       if (!value(o.tracePath)) return false;
+    } else if (a == "--screenshot") {
+      std::string file;
+      double t = 0;
+      if (!value(v) || !value(file)) return false;
+      if (!ParseNumber(v, t) || !(t >= 0) || t > 1e6)
+        return error = "--screenshot needs a time in seconds and a file, not '" + v + "'", false;
+      o.screenshots.emplace_back(t, file);
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
@@ -582,6 +595,10 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const uint64_t maxFrames = static_cast<uint64_t>(std::llround(o.maxSeconds * kFramesPerSecond));
   size_t next = 0;
   InputQueue input;
+  std::vector<std::pair<double, std::string>> shots = o.screenshots;
+  std::stable_sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t nextShot = 0;
+  int failedShots = 0;
   while (engine.time.frameCount < maxFrames) {
     double now = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
     // Actions start after the first frame, once the scene's objects have started.
@@ -589,6 +606,14 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine, input);
     input.RunDue(engine);
     engine.Frame(kFrameSeconds);
+    const double after = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
+    for (; nextShot < shots.size() && shots[nextShot].first <= after + 1e-9; ++nextShot) {
+      std::string why;
+      if (!RenderToPng(engine, kShotWidth, kShotHeight, std::filesystem::path(shots[nextShot].second), &why)) {
+        err << "brakmoor-sim: " << why << "\n";
+        ++failedShots;
+      }
+    }
     if (engine.time.frameCount % kFramesPerSecond == 0) trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
     if (EndReached(o.until)) break;
   }
@@ -601,7 +626,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       << (GameController::isEndGame ? (gc && gc->helth > 0 ? "won" : "lost") : "undecided") << ", health "
       << (gc ? gc->helth : 0) << ", money " << (gc ? gc->money : 0) << "\n";
   Log::SetEchoToStderr(true);
-  return 0;
+  return failedShots > 0 ? 2 : 0;
 }
 
 }  // namespace bm

@@ -22,6 +22,7 @@
 #include "services/ad_mob_class.h"
 #include "services/online_manager.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_probe.h"
 
 namespace bm {
 namespace {
@@ -44,7 +45,7 @@ struct Battle {
     Log::SetEchoToStderr(false);
     Log::ClearCapture();
     buttons = engine.CreateObject("ButtonGame")->AddComponent<ButtonGame>();
-    sound = engine.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    sound = test::MakeSoundManager(engine);
     online = engine.CreateObject("OnlineManager")->AddComponent<OnlineManager>();
     ads = engine.CreateObject("AdMobClass")->AddComponent<AdMobClass>();
     engine.CreateObject("MenuButtonParameter")->AddComponent<MenuButtonParameter>();
@@ -119,9 +120,7 @@ struct Battle {
     return shown;
   }
   bool Played(const std::string& clip) const {
-    for (const AudioClip& c : sound->played)
-      if (c.name == clip) return true;
-    return false;
+    return test::PoolHolds(*sound, AudioClip{clip});
   }
 };
 

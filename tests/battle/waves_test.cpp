@@ -20,6 +20,7 @@
 #include "roads/round_controller.h"
 #include "services/online_manager.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_probe.h"
 
 namespace bm {
 namespace {
@@ -63,7 +64,7 @@ struct WaveBattle {
     Random::Seed(cfg.seed);
     if (cfg.dentaTimeStable) engine.prefs().SetFloat("DentaTimeStable", *cfg.dentaTimeStable);
     buttons = engine.CreateObject("ButtonGame")->AddComponent<ButtonGame>();
-    sound = engine.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    sound = test::MakeSoundManager(engine);
     online = engine.CreateObject("OnlineManager")->AddComponent<OnlineManager>();
     for (const char* kind : {"enemy_a", "enemy_b"}) {
       engine.RegisterTemplate(kind, [](SceneObject& root, const nlohmann::json&) {
@@ -277,7 +278,7 @@ TEST(WaveRelease, OnePerFrameWithGrowingStartDelaysThenTheRest) {
   }
   EXPECT_EQ(enemies[2]->templateName(), "enemy_b");
   EXPECT_EQ(w->enemyTotal, 3);
-  EXPECT_EQ(b.sound->played.back().name, "new_wave");
+  EXPECT_EQ(test::LastSingle(*b.sound).name, "new_wave");
 
   // Each enemy starts walking (and leaves the counter) after its own delay.
   std::vector<int> waiting;

@@ -14,6 +14,7 @@
 #include "engine/picking.h"
 #include "engine/scene_object.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_probe.h"
 #include "towers/fire_creacker_called_first.h"
 
 namespace bm {
@@ -33,7 +34,7 @@ struct BuyBar {
 
   explicit BuyBar(int mapIndex, int mapUnlockBomb = 6) {
     Log::SetEchoToStderr(false);
-    sound = engine.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    sound = test::MakeSoundManager(engine);
     engine.RegisterTemplate("FireCrackerNormal", [](SceneObject& root, const nlohmann::json&) {
       root.SetLayer(layer::FireCreacker);
     });
@@ -84,7 +85,7 @@ struct BuyBar {
       if (parent->GetChild(i)->GetComponent<FireCreackerCalledFirst>()) ++n;
     return n;
   }
-  size_t Sounds() const { return sound->played.size(); }
+  size_t Sounds() const { return test::PoolClips(*sound).size(); }
 };
 
 TEST(BuyBar, MapOpensItsBuyButtons) {
@@ -112,7 +113,7 @@ TEST(BuyBar, TowerPressNeedsMoneyAndARunningBattle) {
   b.gc->money = 60;
   EXPECT_TRUE(b.bar->PressBuyButton("Button_BuyFireCreacker1"));
   ASSERT_EQ(b.Placements(), 1);
-  EXPECT_EQ(b.sound->played.back().name, b.bar->clipButtonBuyFireCracker.name);
+  EXPECT_EQ(test::LastSingle(*b.sound).name, b.bar->clipButtonBuyFireCracker.name);
   EXPECT_EQ(b.gc->GetMoney(), 60) << "the money is only compared at the press";
   SceneObject* placement = b.parent->GetChild(0);
   EXPECT_NEAR(placement->position().x, 20, 1e-5) << "created at the button's place";

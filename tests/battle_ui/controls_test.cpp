@@ -68,10 +68,10 @@ TEST(ButtonGameSpeed, InertWithoutCalibrationAndTogglesWithIt) {
   auto* waves = wo->AddComponent<EnemyMoveController>();
   s.driver.Step();
   waves->isTestTimeScale = false;
-  s.sound->played.clear();
+  test::ClearPool(*s.sound);
   b.ButtonFaster();
   EXPECT_EQ(s.engine.time.timeScale, 1);
-  EXPECT_TRUE(s.sound->played.empty());  // not even the click
+  EXPECT_TRUE(test::PoolClips(*s.sound).empty());  // not even the click
 
   waves->isTestTimeScale = true;
   b.ButtonFaster();
@@ -153,7 +153,7 @@ TEST(ButtonGameTaps, PanelButtonsActByNameAndFlash) {
   s.driver.Step();
   s.TapOn("Button_SoundNormal");
   EXPECT_EQ(s.screen.Get("Button_SoundNormal")->GetComponent<TextLabel>()->text, "Sound Off");
-  EXPECT_FALSE(s.sound->soundNormalOn);
+  EXPECT_TRUE(s.sound->CheckOffSoundNormal());
   auto* back = s.screen.Get("Button_SoundNormalBack")->GetComponent<SpriteRenderer>();
   EXPECT_EQ(back->color, b.colorButtonEndGame);
   s.driver.RunSeconds(0.4f);  // real time: runs although the clock is stopped

@@ -46,7 +46,7 @@ TEST(BattleLayout, ShippedLayoutBuildsTheWiredScreen) {
   }
   // Every visible element can be seen by the screen camera, and every HUD button is inside it.
   for (SceneObject* hud : {b.buttonPause, b.buttonFaster, b.buttonWave, b.buttonSetting}) {
-    EXPECT_TRUE(hud->GetComponent<ShapeRenderer>());
+    EXPECT_TRUE(hud->GetComponent<SpriteRenderer>() || hud->GetComponent<ShapeRenderer>()) << hud->name;
     EXPECT_TRUE(s.camera->ContainsScreenPoint(s.PixelOf(hud))) << hud->name;
   }
   SceneObject* board = s.gc->youLose->GetChild(0);

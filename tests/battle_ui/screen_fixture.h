@@ -15,6 +15,7 @@
 #include "scenes/battle_layout.h"
 #include "scenes/game_data.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_probe.h"
 
 namespace bm::test {
 
@@ -36,7 +37,7 @@ struct Screen {
     camera->orthographicSize = 2.4f;
     camera->depth = 1;
     camera->cullingMask = Layers::MaskOf(layer::UI);
-    sound = engine.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    sound = test::MakeSoundManager(engine);
     SceneObject* gco = engine.CreateObject("GameController");
     gco->SetActive(false);
     gc = gco->AddComponent<GameController>();

@@ -14,6 +14,7 @@
 #include "engine/physics2d.h"
 #include "engine/random.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_probe.h"
 #include "towers/tower_kinds.h"
 
 namespace bm {
@@ -39,7 +40,7 @@ class EnemyTest : public ::testing::Test {
     Random::Seed(7);
     game = engine.CreateObject("GameController")->AddComponent<GameController>();
     waves = engine.CreateObject("EnemyMoveController")->AddComponent<EnemyMoveController>();
-    sound = engine.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    sound = test::MakeSoundManager(engine);
     enemyParent = engine.CreateObject("EnemyObjects");
     Road(40);
   }
@@ -282,7 +283,7 @@ TEST_F(EnemyTest, HitsScaleTheBarAndTwoKillingHitsPayOnce) {
   EXPECT_FLOAT_EQ(e->heart, Enemy::kDeadMarker - 40);
   EXPECT_EQ(game->money, money + 7);
   EXPECT_EQ(e->heartObject->localScale, Vec3(0, 0, 0));
-  EXPECT_EQ(sound->played, std::vector<AudioClip>{AudioClip{"die"}});
+  EXPECT_EQ(test::PoolClips(*sound), std::vector<AudioClip>{AudioClip{"die"}});
 }
 
 TEST_F(EnemyTest, DeathLeavesTheParentAndTheEnemyLayerThenHidesHalfASecondLater) {

@@ -1,6 +1,8 @@
 // The seeded random source: integer draws in [min, max), real draws in [min, max], reproducible.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 #include "engine/random.h"
@@ -43,6 +45,22 @@ TEST(RandomTest, SameSeedSameSequence) {
   for (int i = 0; i < 10; ++i) a.push_back(Random::Range(0, 1000));
   Random::Seed(42);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Random::Range(0, 1000), a[static_cast<size_t>(i)]);
+}
+
+// The music's draws come from their own stream: the battle's sequence is the same with or without them.
+TEST(RandomTest, CosmeticDrawsLeaveTheGameStreamAlone) {
+  Random::Seed(7);
+  std::vector<int> plain;
+  for (int i = 0; i < 10; ++i) plain.push_back(Random::Range(0, 1000));
+  Random::Seed(7);
+  std::vector<int> cosmetic;
+  for (int i = 0; i < 10; ++i) {
+    cosmetic.push_back(Random::CosmeticRange(0, 3));
+    EXPECT_EQ(Random::Range(0, 1000), plain[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_TRUE(std::all_of(cosmetic.begin(), cosmetic.end(), [](int v) { return v >= 0 && v < 3; }));
+  Random::Seed(7);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Random::CosmeticRange(0, 3), cosmetic[static_cast<size_t>(i)]);  // seeded too
 }
 
 }  // namespace

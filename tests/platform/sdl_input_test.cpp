@@ -116,6 +116,43 @@ TEST_F(SdlEventRouterTest, MouseButtonsMapAndTouchMadeMouseEventsAreDropped) {
   EXPECT_TRUE(engine.input.GetMouseButtonUp(2));
 }
 
+// The desktop's camera gestures arrive as touches the camera understands, and never tap anything.
+TEST_F(SdlEventRouterTest, RightDragAndWheelBecomeGestureTouchesThatNeverPressThePointer) {
+  Feed({MouseMove(100, 80), MouseButton(SDL_BUTTON_RIGHT, true, 100, 80)});
+  ASSERT_EQ(engine.input.touchCount(), 1);
+  EXPECT_EQ(engine.input.GetTouch(0).fingerId, Input::kGestureFingerBase);
+  EXPECT_EQ(engine.input.GetTouch(0).phase, TouchPhase::Began);
+  Feed({MouseMove(160, 80)});
+  EXPECT_EQ(engine.input.GetTouch(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(engine.input.GetTouch(0).deltaPosition, (Vec2{60, 0}));
+  Feed({MouseButton(SDL_BUTTON_RIGHT, false, 160, 80)});
+  EXPECT_EQ(engine.input.GetTouch(0).phase, TouchPhase::Ended);
+  EXPECT_FALSE(engine.input.GetMouseButton(0));
+
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.preciseY = 1;
+  wheel.wheel.y = 1;
+  router.Handle(wheel);
+  float spans[3];
+  TouchPhase phases[3];
+  for (int f = 0; f < 3; ++f) {
+    router.Tick();
+    engine.Frame(0.02f);
+    ASSERT_EQ(engine.input.touchCount(), 2) << f;
+    spans[f] = engine.input.GetTouch(1).position.x - engine.input.GetTouch(0).position.x;
+    phases[f] = engine.input.GetTouch(0).phase;
+    EXPECT_FALSE(engine.input.PointerHeld()) << f;
+  }
+  EXPECT_EQ(phases[0], TouchPhase::Began);
+  EXPECT_EQ(phases[1], TouchPhase::Moved);
+  EXPECT_EQ(phases[2], TouchPhase::Ended);
+  EXPECT_GT(spans[1], spans[0]);  // wheel up spreads the fingers: zoom in
+  router.Tick();
+  engine.Frame(0.02f);
+  EXPECT_EQ(engine.input.touchCount(), 0);
+}
+
 TEST_F(SdlEventRouterTest, FingersGetSmallReusedIdsAndTheFirstDrivesThePointer) {
   const SDL_FingerID big = 0x7fff0001, other = 42, third = 9;
   Feed({Finger(SDL_FINGERDOWN, big, 0.5f, 0.5f), Finger(SDL_FINGERDOWN, other, 0, 0)});

@@ -111,7 +111,6 @@ TEST_F(OffscreenTest, BattlePictureShowsTheWholeMapWidthOnWideAndSquareScreens) 
   ASSERT_TRUE(data->maps.at(0).has_value());
   RegisterBattleScenes(engine, data);
   const Rgb background = ToRgb(BattleBackground());
-  const Rgb grass = ToRgb(GroundColour(data->maps[0]->ground));
   struct Case {
     int w, h;
   };
@@ -130,12 +129,13 @@ TEST_F(OffscreenTest, BattlePictureShowsTheWholeMapWidthOnWideAndSquareScreens) 
     stbi_image_free(pixels);
     // The map reaches both side edges: no background on the middle row.
     for (int x = 0; x < w; x += 7) ASSERT_FALSE(Near(p.At(x, h / 2), background)) << "x " << x;
-    // A suggested tower spot lies on free land, drawn in the map's ground colour.
+    // A suggested tower spot lies on free land of the grass map: green, not road or water.
     Camera* cam = engine.mainCamera();
     ASSERT_NE(cam, nullptr);
     Vec2 spot = data->maps[0]->spots[0];
     Vec3 s = cam->WorldToScreenPoint({spot.x, spot.y, 0});
-    EXPECT_TRUE(Near(p.At(static_cast<int>(s.x), static_cast<int>(s.y)), grass));
+    const Rgb at = p.At(static_cast<int>(s.x), static_cast<int>(s.y));
+    EXPECT_TRUE(at.g > at.r && at.g > at.b) << int(at.r) << "," << int(at.g) << "," << int(at.b);
   }
 }
 

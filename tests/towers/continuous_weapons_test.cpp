@@ -178,15 +178,15 @@ bool WeaponOff(const FireLaze& t) {
 
 struct KindCase {
   const char* kind;
-  const char* play;
-  const char* stop;
+  Ref<AudioSource> SoundManager::*source;  // the kind's loop source
+  int SoundManager::*owner;                // the tower that last started it
 };
 
 const KindCase kKinds[] = {
-    {"FireCrackerLaze", "PlayLazeLoop", "StopLazeLoop"},
-    {"FireCrackerBurnFire", "PlayBurnFireLoop", "StopBurnFireLoop"},
-    {"FireCrackerSlow", "PlaySlowLoop", "StopSlowLoop"},
-    {"FireCrackerLightning", "PlayLightLoop", "StopLightLoop"},
+    {"FireCrackerLaze", &SoundManager::sourceLoopLaze, &SoundManager::lazeOldIndex},
+    {"FireCrackerBurnFire", &SoundManager::sourceLoopBurnFire, &SoundManager::burnFireOldIndex},
+    {"FireCrackerSlow", &SoundManager::sourceLoopSlow, &SoundManager::slowOldIndex},
+    {"FireCrackerLightning", &SoundManager::sourceLoopLight, &SoundManager::lightOldIndex},
 };
 
 TEST(ContinuousWeapons, AnUpgradeSwitchesTheWeaponOffAtOnceAndItRestartsOnTheNewTurret) {
@@ -215,19 +215,19 @@ TEST(ContinuousWeapons, LoopSoundsCarryTheTowersClipAndIdAndOnlyTheOwnerStopsThe
     TowerWorld w;
     auto* a = w.Tower<FireLaze>(c.kind);
     Enemy* e = w.AddEnemy({0, 1}, 1e6f);
+    AudioSource& loop = *(w.sound->*c.source);
+    a->clipFire = AudioClip{"loop"};
+    w.engine.audio().LoadClip("loop", std::vector<float>(44100, 0.1f));
     ASSERT_TRUE(StepUntil(w, [&] { return a->isLaze; }));
-    ASSERT_FALSE(w.sound->loopCalls.empty());
-    EXPECT_EQ(w.sound->loopCalls.back().op, c.play);
-    EXPECT_EQ(w.sound->loopCalls.back().clip, a->clipFire);
-    EXPECT_EQ(w.sound->loopCalls.back().id, a->fireCrackerIndex);
+    EXPECT_EQ(loop.clip, a->clipFire);
+    EXPECT_TRUE(loop.isPlaying());
+    EXPECT_EQ(w.sound->*c.owner, a->fireCrackerIndex);
 
     e->object().SetActive(false);
-    ASSERT_TRUE(StepUntil(w, [&] { return w.sound->loopCalls.back().op == c.stop; }, 40));
-    EXPECT_EQ(w.sound->loopCalls.back().id, a->fireCrackerIndex);
-    // Each tower stops once per firing.
+    ASSERT_TRUE(StepUntil(w, [&] { return !loop.isPlaying(); }, 40));
+    EXPECT_TRUE(loop.clip.empty()) << "the owner's stop clears the loop";
     w.driver.Steps(30);
-    EXPECT_EQ(w.sound->loopCalls.back().op, c.stop);
-    EXPECT_EQ(w.sound->loopCalls.size(), 2u);
+    EXPECT_FALSE(loop.isPlaying());
   }
 
   // Two lasers on one target share the loop: the later starter owns it; the first one's stop is ignored.
@@ -235,6 +235,7 @@ TEST(ContinuousWeapons, LoopSoundsCarryTheTowersClipAndIdAndOnlyTheOwnerStopsThe
   auto* a = w.Tower<FireCrackerLaze>("FireCrackerLaze", {-0.5f, 0, 0});
   auto* b = w.Tower<FireCrackerLaze>("FireCrackerLaze", {0.5f, 0, 0});
   ASSERT_NE(a->fireCrackerIndex, b->fireCrackerIndex);
+  a->clipFire = b->clipFire = AudioClip{"laser"};
   w.AddEnemy({0, 1}, 1e6f);
   ASSERT_TRUE(StepUntil(w, [&] { return a->isLaze && b->isLaze; }));
   const int owner = w.sound->lazeOldIndex;
@@ -242,9 +243,7 @@ TEST(ContinuousWeapons, LoopSoundsCarryTheTowersClipAndIdAndOnlyTheOwnerStopsThe
   ASSERT_TRUE(owner == a->fireCrackerIndex || owner == b->fireCrackerIndex);
   first->Sell();
   w.driver.Steps(4);
-  EXPECT_EQ(w.sound->loopCalls.back().op, "StopLazeLoop");
-  EXPECT_EQ(w.sound->loopCalls.back().id, first->fireCrackerIndex);
-  EXPECT_TRUE(w.sound->playingLaze);
+  EXPECT_FALSE(w.sound->sourceLoopLaze->clip.empty()) << "the first tower's stop is ignored";
   EXPECT_EQ(w.sound->lazeOldIndex, owner);
 }
 

@@ -18,6 +18,7 @@
 #include "scenes/item_data.h"
 #include "scenes/item_templates.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_probe.h"
 #include "towers/air_strike.h"
 #include "towers/bomb.h"
 
@@ -42,7 +43,7 @@ struct Items {
     cam->localPosition = {0, 0, -10};
     cam->AddComponent<Camera>()->orthographicSize = 4;
     shaker = cam->AddComponent<VibrateCamera>();
-    sound = engine.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    sound = test::MakeSoundManager(engine);
     RegisterItemTemplates(engine, data);
     driver.Step();
   }
@@ -78,7 +79,7 @@ struct Items {
     return p;
   }
   bool Played(const AudioClip& clip) const {
-    return std::find(sound->played.begin(), sound->played.end(), clip) != sound->played.end();
+    return test::PoolHolds(*sound, clip);
   }
 };
 

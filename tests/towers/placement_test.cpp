@@ -14,6 +14,7 @@
 #include "engine/physics2d.h"
 #include "engine/scene_object.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_probe.h"
 #include "towers/fire_creacker_called_first.h"
 
 namespace bm {
@@ -47,7 +48,7 @@ struct Placement {
     cam->SetTag("MainCamera");
     cam->localPosition = {0, 0, -10};
     cam->AddComponent<Camera>()->orthographicSize = 4;
-    sound = engine.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    sound = test::MakeSoundManager(engine);
 
     engine.RegisterTemplate("map_land", [](SceneObject& root, const nlohmann::json&) {
       Engine& e = root.engine();
@@ -164,7 +165,7 @@ TEST(TowerPlacement, PutDownTowerPaysAndStartsWorking) {
   EXPECT_NEAR(tower->position().y, 1, 1e-4);
   EXPECT_EQ(tower->Find("FireCreackEffect") != nullptr && tower->Find("FireCreackEffect")->activeSelf(), true);
   EXPECT_FALSE(b.land->activeSelf());
-  EXPECT_EQ(b.sound->played.back().name, "put");
+  EXPECT_EQ(test::LastSingle(*b.sound).name, "put");
 
   b.driver.Steps(3);
   EXPECT_EQ(b.gc->GetMoney(), money - PaidTower::kPrice);

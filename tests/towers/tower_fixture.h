@@ -16,6 +16,7 @@
 #include "scenes/tower_data.h"
 #include "scenes/tower_templates.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_probe.h"
 #include "towers/tower_kinds.h"
 
 namespace bm::test {
@@ -74,7 +75,7 @@ struct TowerWorld {
     EXPECT_TRUE(parsed) << error;
     if (parsed) data = *parsed;
     RegisterTowerTemplates(engine, data);
-    sound = engine.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    sound = test::MakeSoundManager(engine);
     gc = engine.CreateObject("GameController")->AddComponent<GameController>();
     waves = engine.CreateObject("EnemyMoveController")->AddComponent<EnemyMoveController>();
     gc->mapIndex = 2;  // not the tutorial map

@@ -44,7 +44,7 @@ TEST(TowerUpgrade, CostsTheLevelPriceCountsOneToHundredPercentAndSwitchesTheBody
   EXPECT_FALSE(t->fireCreackerObject[0]->activeSelf());
   EXPECT_TRUE(t->fireCreackerObject[1]->activeSelf());
   EXPECT_TRUE(t->effectUplevel->activeSelf());
-  EXPECT_EQ(w.sound->played.back(), w.sound->clipUpComplete);
+  EXPECT_EQ(test::LastSingle(*w.sound), w.sound->clipUpComplete);
   w.driver.Steps(3);
   EXPECT_EQ(t->targetToFire.get(), &e->object());  // targets again
 }
@@ -87,7 +87,7 @@ TEST(TowerSell, PaysTheLevelPriceAndHidesTheTowerEvenDuringAnUpgrade) {
   EXPECT_EQ(w.gc->money, afterUpgradePaid + 12);  // the price of level 0; the upgrade money stays spent
   EXPECT_FALSE(t->object().activeSelf());
   EXPECT_FALSE(t->isChosed);
-  EXPECT_EQ(w.sound->played.back(), w.sound->clipButtonSell);
+  EXPECT_EQ(test::LastSingle(*w.sound), w.sound->clipButtonSell);
   w.driver.RunSeconds(2);
   EXPECT_EQ(t->levelIndex, 0);  // the upgrade stopped with the hidden tower
 }
@@ -125,7 +125,7 @@ TEST(TowerHellFire, ChargesFromLevelOneMultipliesForTwentyTicksThenChargesAtTheN
   EXPECT_FLOAT_EQ(t->holdHellfire, 0.5f);
   EXPECT_TRUE(t->objectPictureHellFire->activeSelf());
   EXPECT_FALSE(t->objHellfire->activeSelf());
-  EXPECT_EQ(w.sound->played.back(), w.sound->clipHellFire);
+  EXPECT_EQ(test::LastSingle(*w.sound), w.sound->clipHellFire);
   t->ChoseHellFire();  // already active
   EXPECT_FLOAT_EQ(t->damagePerLevel[2], 48);
 

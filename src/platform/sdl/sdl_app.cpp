@@ -123,6 +123,7 @@ void SdlApp::Run() {
     double dt = std::clamp(start - last, 0.0, kMaxFrameSeconds);
     last = start;
     SyncVSync();
+    router_.Tick();
     engine_.Frame(static_cast<float>(dt));
 
     int target = engine_.time.targetFrameRate;

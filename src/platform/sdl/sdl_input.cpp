@@ -4,6 +4,13 @@
 #include <algorithm>
 
 namespace bm {
+namespace {
+constexpr int kDragFinger = Input::kGestureFingerBase;
+constexpr int kPinchFingerA = Input::kGestureFingerBase + 1;
+constexpr int kPinchFingerB = Input::kGestureFingerBase + 2;
+constexpr float kPinchHalfSpan = 80;    // pixels between each pinch finger and the mouse at the start
+constexpr float kZoomPerWheelStep = 0.18f;
+}  // namespace
 
 Vec2 WindowToEnginePixels(float x, float y, const WindowMetrics& m) {
   float sx = m.windowWidth > 0 ? static_cast<float>(m.pixelWidth) / static_cast<float>(m.windowWidth) : 1;
@@ -68,6 +75,8 @@ SdlEventRouter::Action SdlEventRouter::Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           in.ReleaseAll();
           fingers_.clear();
+          rightDrag_ = false;
+          pinchStep_ = -1;
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           SetPaused(true);
@@ -88,7 +97,9 @@ SdlEventRouter::Action SdlEventRouter::Handle(const SDL_Event& e) {
     // Mouse events SDL makes up from touches are dropped: the engine lets the first finger drive the pointer.
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-      in.FeedMouseMove(WindowToEnginePixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), metrics_));
+      mouse_ = WindowToEnginePixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), metrics_);
+      in.FeedMouseMove(mouse_);
+      if (rightDrag_) in.FeedTouch(kDragFinger, TouchPhase::Moved, mouse_);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -98,14 +109,23 @@ SdlEventRouter::Action SdlEventRouter::Handle(const SDL_Event& e) {
                    : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                           : -1;
       if (button < 0) break;
-      in.FeedMouseMove(WindowToEnginePixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y), metrics_));
-      in.FeedMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+      const bool pressed = e.type == SDL_MOUSEBUTTONDOWN;
+      mouse_ = WindowToEnginePixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y), metrics_);
+      in.FeedMouseMove(mouse_);
+      in.FeedMouseButton(button, pressed);
+      if (button == 1 && pressed != rightDrag_) {
+        rightDrag_ = pressed;
+        in.FeedTouch(kDragFinger, pressed ? TouchPhase::Began : TouchPhase::Ended, mouse_);
+      }
       break;
     }
-    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEWHEEL: {
       if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-      in.FeedScroll(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY);
+      const float amount = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+      in.FeedScroll(amount);
+      FeedWheelPinch(amount);
       break;
+    }
     case SDL_FINGERDOWN:
       in.FeedTouch(AddFinger(e.tfinger.fingerId), TouchPhase::Began,
                    FingerToEnginePixels(e.tfinger.x, e.tfinger.y, metrics_));
@@ -124,6 +144,22 @@ SdlEventRouter::Action SdlEventRouter::Handle(const SDL_Event& e) {
       break;
   }
   return Action::None;
+}
+
+void SdlEventRouter::FeedWheelPinch(float steps) {
+  if (steps == 0 || pinchStep_ >= 0) return;  // one pinch at a time; fast wheels just zoom a step per pinch
+  pinchSpread_ = std::clamp(1 + kZoomPerWheelStep * steps, 0.5f, 2.0f);
+  pinchStep_ = 0;
+}
+
+void SdlEventRouter::Tick() {
+  if (pinchStep_ < 0) return;
+  Input& in = engine_.input;
+  const float half = kPinchHalfSpan * (pinchStep_ == 0 ? 1 : pinchSpread_);
+  const TouchPhase phase = pinchStep_ == 0 ? TouchPhase::Began : pinchStep_ == 1 ? TouchPhase::Moved : TouchPhase::Ended;
+  in.FeedTouch(kPinchFingerA, phase, {mouse_.x - half, mouse_.y});
+  in.FeedTouch(kPinchFingerB, phase, {mouse_.x + half, mouse_.y});
+  pinchStep_ = pinchStep_ == 2 ? -1 : pinchStep_ + 1;
 }
 
 }  // namespace bm

@@ -38,6 +38,9 @@ class SdlEventRouter {
   // True while the application is in the background or minimised.
   bool paused() const { return paused_; }
 
+  // Once per frame, before the engine's frame: plays the next step of a wheel pinch.
+  void Tick();
+
  private:
   void SetPaused(bool paused);
   int FindFinger(SDL_FingerID id) const;
@@ -51,6 +54,14 @@ class SdlEventRouter {
     bool used = false;
   };
   std::vector<FingerSlot> fingers_;  // index = the engine's finger id, so ids stay small
+
+  // Desktop gestures as touches: a right-button drag is one finger; a wheel step is a short
+  // two-finger pinch around the mouse, played over three frames (down, spread, up).
+  void FeedWheelPinch(float steps);
+  bool rightDrag_ = false;
+  Vec2 mouse_;
+  int pinchStep_ = -1;  // -1: no pinch under way
+  float pinchSpread_ = 1;
 };
 
 }  // namespace bm

@@ -1,19 +1,20 @@
-// SdlRenderer: camera viewports, shape triangles and the stb_easy_font overlay.
+// SdlRenderer: per-camera draw lists turned into textured triangles, one batch per run of the same texture.
 #include "platform/sdl/sdl_renderer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-#include <stb_easy_font.h>
 
 #include "engine/engine.h"
+#include "engine/particle_effect.h"
 #include "engine/scene_object.h"
+#include "engine/shape_renderer.h"
 
 namespace bm {
 namespace {
 
-Uint8 ToByte(float channel) { return static_cast<Uint8>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f)); }
+constexpr SDL_Color kOutline{0x2a, 0x1a, 0x10, 255};
+
+Uint8 ToByte(float channel) { return static_cast<Uint8>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
@@ -26,10 +27,41 @@ SDL_Rect ToSdlRect(Rect r, float screenHeight) {
   return {x0, top, x1 - x0, bottom - top};
 }
 
+// The screen axes of an object's local x and y, per world unit of local size.
+struct Axes {
+  Vec2 origin, x, y;
+};
+
+Axes AxesOf(const ViewTransform& view, Vec2 position, float angle, Vec2 scale) {
+  Vec2 ux{1, 0}, uy{0, 1};
+  if (angle != 0) {
+    ux = Rotate(ux, angle);
+    uy = Rotate(uy, angle);
+  }
+  return {view.Apply(position), view.ApplyVector(ux * scale.x), view.ApplyVector(uy * scale.y)};
+}
+
 }  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* target) : target_(target), textures_(target), font_(target) {
+  SDL_RendererInfo info{};
+  uprightSmallParticles_ = SDL_GetRendererInfo(target, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  vertices_.reserve(8192);
+  indices_.reserve(12288);
+  sprites_.reserve(1024);
+}
+
+SdlRenderer::~SdlRenderer() = default;
+
+void SdlRenderer::SetAtlasPath(const std::filesystem::path& manifest) {
+  Flush();
+  sprites_.clear();
+  textures_.SetAtlasPath(manifest);
+}
 
 void SdlRenderer::RenderFrame(Engine& engine) {
   frameRate_.Tick(engine.time.unscaledDeltaTime);
+  drawCalls_ = 0;
 
   // Parts of the screen no camera covers stay black instead of showing an old frame.
   SDL_RenderSetViewport(target_, nullptr);
@@ -37,26 +69,36 @@ void SdlRenderer::RenderFrame(Engine& engine) {
   SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
   SDL_RenderClear(target_);
 
+  list_.Collect(engine);
+  if (sprites_.size() > 2 * list_.items().size() + 1024) sprites_.clear();  // forget components long gone
   for (const Camera* camera : engine.cameras())
-    if (camera->enabled() && camera->object().activeInHierarchy()) DrawCamera(engine, *camera);
+    if (camera->enabled() && camera->object().activeInHierarchy()) DrawCamera(*camera, engine.screenSize.y);
 
   SDL_RenderSetViewport(target_, nullptr);
   SDL_RenderSetClipRect(target_, nullptr);
-  if (showFrameRate) {
-    std::string text = "FPS " + std::to_string(frameRate_.fps());
-    DrawText(text, 10, 10, 2, {0, 0, 0, 200});  // shadow keeps it readable on any background
-    DrawText(text, 8, 8, 2, {255, 255, 255, 255});
+  if (showFrameRate && font_.LoadDefault()) {
+    int height = std::max(12, static_cast<int>(std::lround(14.0f * engine.screenSize.y / 480.0f)));
+    if (GlyphPage* page = font_.Page(height)) {
+      viewWidth_ = engine.screenSize.x;
+      viewHeight_ = engine.screenSize.y;
+      std::string text = "FPS " + std::to_string(frameRate_.fps());
+      float margin = std::round(static_cast<float>(height) * 0.5f);
+      QueueText(text, TextLabel::Align::Left, 0, {margin, margin}, {1, 0}, {0, 1}, *page, {255, 255, 255, 255}, true);
+      Flush();
+    }
   }
+  font_.EndFrame();
   if (present) SDL_RenderPresent(target_);
 }
 
-void SdlRenderer::DrawCamera(const Engine& engine, const Camera& camera) {
-  float screenHeight = engine.screenSize.y;
+void SdlRenderer::DrawCamera(const Camera& camera, float screenHeight) {
   SDL_Rect vp = ToSdlRect(camera.pixelRect(), screenHeight);
   if (vp.w <= 0 || vp.h <= 0) return;
   SDL_RenderSetViewport(target_, &vp);
   SDL_Rect clip{0, 0, vp.w, vp.h};  // relative to the viewport
   SDL_RenderSetClipRect(target_, &clip);
+  viewWidth_ = static_cast<float>(vp.w);
+  viewHeight_ = static_cast<float>(vp.h);
 
   if (camera.clearBackground) {
     SDL_Color bg = ToSdl(camera.background);
@@ -65,108 +107,292 @@ void SdlRenderer::DrawCamera(const Engine& engine, const Camera& camera) {
     SDL_RenderFillRect(target_, nullptr);  // the viewport only, unlike SDL_RenderClear
   }
 
-  CollectVisibleShapes(engine, camera, shapes_);
-  vertices_.clear();
-  indices_.clear();
-  for (const ShapeRenderer* s : shapes_) AddShape(camera, *s, vp, screenHeight);
-  if (indices_.empty()) return;
-  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(target_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                     static_cast<int>(indices_.size()));
+  const ViewTransform view = ViewTransform::Of(camera, screenHeight, static_cast<float>(vp.x), static_cast<float>(vp.y));
+  if (view.pixelsPerUnit <= 0) return;
+  for (const DrawItem& item : list_.items()) {
+    if (!DrawList::Sees(camera, item)) continue;
+    switch (item.kind) {
+      case DrawItem::Kind::Shape: DrawShape(item, view); break;
+      case DrawItem::Kind::Sprite: DrawSprite(item, view); break;
+      case DrawItem::Kind::Text: DrawLabel(item, view); break;
+      case DrawItem::Kind::Particles: DrawParticles(item, view); break;
+    }
+  }
+  Flush();
 }
 
-void SdlRenderer::AddShape(const Camera& camera, const ShapeRenderer& shape, SDL_Rect vp, float screenHeight) {
-  const SceneObject& o = shape.object();
-  Vec3 pos = o.position();
-  Vec3 scale = o.lossyScale();
-  float angle = o.angle();
-  SDL_Color color = ToSdl(shape.color);
+void SdlRenderer::UseTexture(SDL_Texture* texture) {
+  if (texture == batchTexture_) return;
+  Flush();
+  batchTexture_ = texture;
+  batchOpaque_ = textures_.IsOpaque(texture);
+}
+
+void SdlRenderer::Flush() {
+  if (!indices_.empty() && batchTexture_) {
+    // Unblended copies are far cheaper for the software renderer; only whole opaque runs qualify.
+    if (textures_.IsOpaque(batchTexture_))
+      SDL_SetTextureBlendMode(batchTexture_, batchOpaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(target_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+    ++drawCalls_;
+  }
+  vertices_.clear();
+  indices_.clear();
+  batchOpaque_ = textures_.IsOpaque(batchTexture_);
+}
+
+// Corners in order bottom-left, bottom-right, top-right, top-left of the picture.
+void SdlRenderer::Quad(const Vec2 c[4], float u0, float v0, float u1, float v1, SDL_Color color) {
+  float minX = std::min(std::min(c[0].x, c[1].x), std::min(c[2].x, c[3].x));
+  float maxX = std::max(std::max(c[0].x, c[1].x), std::max(c[2].x, c[3].x));
+  float minY = std::min(std::min(c[0].y, c[1].y), std::min(c[2].y, c[3].y));
+  float maxY = std::max(std::max(c[0].y, c[1].y), std::max(c[2].y, c[3].y));
+  if (maxX < 0 || maxY < 0 || minX > viewWidth_ || minY > viewHeight_) return;  // wholly outside the viewport
+  if (color.a != 255) batchOpaque_ = false;
+  const bool upright = c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
+  const bool quarterTurned = c[0].x == c[1].x && c[1].y == c[2].y && c[2].x == c[3].x && c[3].y == c[0].y;
   int base = static_cast<int>(vertices_.size());
+  if (upright && (minX < 0 || minY < 0 || maxX > viewWidth_ || maxY > viewHeight_)) {
+    // Cut an upright quad to the viewport, texture coordinates with it: the software renderer
+    // would otherwise scale the whole picture into a scratch surface first.
+    auto cut = [](float lo, float hi, float a0, float a1, float limit, float& n0, float& n1, float& b0, float& b1) {
+      float span = a1 - a0;  // screen span from lo-edge (value b0) to hi-edge (value b1)
+      float t0 = lo < 0 ? -lo / span : 0, t1 = hi > limit ? (hi - limit) / span : 0;
+      n0 = std::max(lo, 0.0f);
+      n1 = std::min(hi, limit);
+      float v0 = b0, v1 = b1;
+      b0 = v0 + (v1 - v0) * t0;
+      b1 = v1 + (v0 - v1) * t1;
+    };
+    // Texture coordinate at the left / right and top / bottom screen edges.
+    float uL = c[0].x <= c[1].x ? u0 : u1, uR = c[0].x <= c[1].x ? u1 : u0;
+    float vT = c[3].y <= c[0].y ? v0 : v1, vB = c[3].y <= c[0].y ? v1 : v0;
+    float x0, x1, y0, y1;
+    cut(minX, maxX, minX, maxX, viewWidth_, x0, x1, uL, uR);
+    cut(minY, maxY, minY, maxY, viewHeight_, y0, y1, vT, vB);
+    // Top-left, top-right, bottom-right, bottom-left: split along the top-left to bottom-right diagonal.
+    vertices_.push_back({{x0, y0}, color, {uL, vT}});
+    vertices_.push_back({{x1, y0}, color, {uR, vT}});
+    vertices_.push_back({{x1, y1}, color, {uR, vB}});
+    vertices_.push_back({{x0, y1}, color, {uL, vB}});
+    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    return;
+  }
+  vertices_.push_back({{c[0].x, c[0].y}, color, {u0, v1}});
+  vertices_.push_back({{c[1].x, c[1].y}, color, {u1, v1}});
+  vertices_.push_back({{c[2].x, c[2].y}, color, {u1, v0}});
+  vertices_.push_back({{c[3].x, c[3].y}, color, {u0, v0}});
+  // SDL's software renderer blits an upright quad split along its top-left to bottom-right
+  // diagonal as one rectangle copy (fast, exact), but maps a quarter-turned one wrongly that
+  // way: split upright quads along that diagonal and quarter-turned ones along the other.
+  int first = 0;
+  if (upright || quarterTurned) {
+    for (int i = 1; i < 4; ++i)
+      if (c[i].x + c[i].y < c[first].x + c[first].y) first = i;
+    if (quarterTurned) first = (first + 1) % 4;
+  }
+  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + (first + i) % 4);
+}
 
-  // A point in the shape's unscaled local frame, through world and screen, to viewport pixels.
-  auto add = [&](Vec2 local) {
-    Vec2 w = pos.xy() + Rotate({local.x * scale.x, local.y * scale.y}, angle);
-    Vec3 s = camera.WorldToScreenPoint({w, pos.z});
-    SDL_Vertex v{};
-    v.position = {s.x - static_cast<float>(vp.x), screenHeight - s.y - static_cast<float>(vp.y)};
-    v.color = color;
-    vertices_.push_back(v);
-  };
-  auto tri = [&](int a, int b, int c) {
-    indices_.push_back(base + a);
-    indices_.push_back(base + b);
-    indices_.push_back(base + c);
-  };
+const SpriteRegion& SdlRenderer::Resolve(const Component* owner, const std::string& name) {
+  auto [it, added] = sprites_.try_emplace(owner);
+  CachedSprite& c = it->second;
+  if (added || c.name != name) {
+    c.name = name;
+    c.region = name == "white" ? textures_.White() : textures_.Find(name);
+  }
+  return c.region;
+}
 
-  float pixelsPerUnit = camera.orthographicSize > 0 ? camera.pixelRect().height / (2 * camera.orthographicSize) : 0;
-  Vec2 half = shape.size * 0.5f;
+void SdlRenderer::DrawShape(const DrawItem& item, const ViewTransform& view) {
+  const ShapeRenderer& shape = item.shape();
+  const SpriteRegion& white = textures_.White();
+  if (!white) return;
+  UseTexture(white.texture);
+  const SDL_Color color = ToSdl(shape.color);
+  const float u = white.u0, v = white.v0;
+  const Axes a = AxesOf(view, item.position, item.angle, item.scale);
+  auto at = [&](float lx, float ly) { return a.origin + a.x * lx + a.y * ly; };
+  const Vec2 half = shape.size * 0.5f;
+
   switch (shape.kind) {
-    case ShapeRenderer::Kind::Rect:
-      add({-half.x, -half.y});
-      add({half.x, -half.y});
-      add({half.x, half.y});
-      add({-half.x, half.y});
-      tri(0, 1, 2);
-      tri(0, 2, 3);
+    case ShapeRenderer::Kind::Rect: {
+      const Vec2 c[4] = {at(-half.x, -half.y), at(half.x, -half.y), at(half.x, half.y), at(-half.x, half.y)};
+      Quad(c, u, v, u, v, color);
       break;
+    }
     case ShapeRenderer::Kind::RectOutline: {
-      // The ring between the outer rect and one shrunk by the line width (given in world units).
-      float line = shape.lineWidth > 0 ? shape.lineWidth : (pixelsPerUnit > 0 ? 1 / pixelsPerUnit : 0);
+      // The ring between the outer rect and one shrunk by the line width (world units; 0 is one pixel).
+      float line = shape.lineWidth > 0 ? shape.lineWidth : 1 / view.pixelsPerUnit;
       auto innerHalf = [line](float h, float s) {
         float world = std::abs(h * s);
         return world > 0 ? h * std::max(world - line, 0.0f) / world : 0.0f;
       };
-      Vec2 inner{innerHalf(half.x, scale.x), innerHalf(half.y, scale.y)};
-      const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-      for (Vec2 c : corners) add({c.x * half.x, c.y * half.y});
-      for (Vec2 c : corners) add({c.x * inner.x, c.y * inner.y});
+      const Vec2 inner{innerHalf(half.x, item.scale.x), innerHalf(half.y, item.scale.y)};
+      const Vec2 outer[4] = {at(-half.x, -half.y), at(half.x, -half.y), at(half.x, half.y), at(-half.x, half.y)};
+      const Vec2 in[4] = {at(-inner.x, -inner.y), at(inner.x, -inner.y), at(inner.x, inner.y), at(-inner.x, inner.y)};
       for (int i = 0; i < 4; ++i) {
         int j = (i + 1) % 4;
-        tri(i, j, 4 + j);
-        tri(i, 4 + j, 4 + i);
+        const Vec2 side[4] = {outer[i], outer[j], in[j], in[i]};
+        Quad(side, u, v, u, v, color);
       }
       break;
     }
     case ShapeRenderer::Kind::Circle: {
       float radius = shape.size.x * 0.5f;
-      float radiusPixels = radius * std::max(std::abs(scale.x), std::abs(scale.y)) * pixelsPerUnit;
+      float radiusPixels = radius * std::max(std::abs(item.scale.x), std::abs(item.scale.y)) * view.pixelsPerUnit;
+      Vec2 centre = a.origin;
+      if (centre.x + radiusPixels < 0 || centre.y + radiusPixels < 0 || centre.x - radiusPixels > viewWidth_ ||
+          centre.y - radiusPixels > viewHeight_)
+        return;
       int segments = std::clamp(static_cast<int>(std::ceil(radiusPixels * 0.8f)), 12, 96);
-      add({0, 0});
+      int base = static_cast<int>(vertices_.size());
+      vertices_.push_back({{centre.x, centre.y}, color, {u, v}});
       for (int i = 0; i < segments; ++i) {
-        float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        add({radius * std::cos(a), radius * std::sin(a)});
+        float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        Vec2 p = at(radius * std::cos(t), radius * std::sin(t));
+        vertices_.push_back({{p.x, p.y}, color, {u, v}});
       }
-      for (int i = 0; i < segments; ++i) tri(0, 1 + i, 1 + (i + 1) % segments);
+      for (int i = 0; i < segments; ++i) {
+        indices_.push_back(base);
+        indices_.push_back(base + 1 + i);
+        indices_.push_back(base + 1 + (i + 1) % segments);
+      }
       break;
     }
   }
 }
 
-void SdlRenderer::DrawText(const std::string& text, float x, float y, float scale, SDL_Color color) {
-  // stb_easy_font emits quads of 16-byte vertices: x, y, z floats and four colour bytes.
-  textVertices_.resize(text.size() * 1200 + 64);  // well above stb_easy_font's worst case per character
-  std::vector<char> chars(text.begin(), text.end());
-  chars.push_back('\0');
-  char* buffer = textVertices_.data();
-  int quads = stb_easy_font_print(0, 0, chars.data(), nullptr, buffer, static_cast<int>(textVertices_.size()));
-  vertices_.clear();
-  indices_.clear();
-  for (int q = 0; q < quads; ++q) {
-    int base = static_cast<int>(vertices_.size());
-    for (int k = 0; k < 4; ++k) {
-      float xy[2];
-      std::memcpy(xy, buffer + (q * 4 + k) * 16, sizeof(xy));
-      SDL_Vertex v{};
-      v.position = {x + xy[0] * scale, y + xy[1] * scale};
-      v.color = color;
-      vertices_.push_back(v);
-    }
-    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+void SdlRenderer::DrawSprite(const DrawItem& item, const ViewTransform& view) {
+  const SpriteRenderer& s = item.sprite();
+  const SpriteRegion& r = Resolve(&s, s.sprite);
+  if (!r) return;
+  // Natural size unless set; one side given keeps the picture's proportions.
+  Vec2 size{r.worldWidth, r.worldHeight};
+  if (s.size.x > 0 && s.size.y > 0) size = s.size;
+  else if (s.size.x > 0 && r.worldWidth > 0) size = {s.size.x, r.worldHeight * s.size.x / r.worldWidth};
+  else if (s.size.y > 0 && r.worldHeight > 0) size = {r.worldWidth * s.size.y / r.worldHeight, s.size.y};
+  UseTexture(r.texture);
+  const Axes a = AxesOf(view, item.position, item.angle, item.scale);
+  const Vec2 hx = a.x * (size.x * 0.5f), hy = a.y * (size.y * 0.5f);
+  const Vec2 c[4] = {a.origin - hx - hy, a.origin + hx - hy, a.origin + hx + hy, a.origin - hx + hy};
+  float u0 = r.u0, u1 = r.u1, v0 = r.v0, v1 = r.v1;
+  if (s.flipX) std::swap(u0, u1);
+  if (s.flipY) std::swap(v0, v1);
+  Quad(c, u0, v0, u1, v1, ToSdl(s.color));
+}
+
+void SdlRenderer::DrawParticles(const DrawItem& item, const ViewTransform& view) {
+  const ParticleEffect& e = item.particles();
+  const SpriteRegion& r = Resolve(&e, e.sprite);
+  if (!r) return;
+  UseTexture(r.texture);
+  // The longer side of the picture is the particle's size.
+  float longest = std::max(r.worldWidth, r.worldHeight);
+  float fw = longest > 0 ? r.worldWidth / longest : 1, fh = longest > 0 ? r.worldHeight / longest : 1;
+  const float smallPixels = uprightSmallParticles_ ? kSmallParticlePixels / view.pixelsPerUnit : 0;
+  for (const ParticleView& p : e.particles()) {
+    const float angle = p.size < smallPixels ? 0.0f : p.angle;
+    const Axes a = AxesOf(view, p.position, angle, {p.size * fw, p.size * fh});
+    const Vec2 hx = a.x * 0.5f, hy = a.y * 0.5f;
+    const Vec2 c[4] = {a.origin - hx - hy, a.origin + hx - hy, a.origin + hx + hy, a.origin - hx + hy};
+    Quad(c, r.u0, r.v0, r.u1, r.v1, ToSdl(p.color));
   }
-  if (indices_.empty()) return;
-  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(target_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                     static_cast<int>(indices_.size()));
+}
+
+void SdlRenderer::DrawLabel(const DrawItem& item, const ViewTransform& view) {
+  const TextLabel& label = item.text();
+  if (label.text.empty() || label.color.a <= 0 || !font_.LoadDefault()) return;
+  float sy = std::abs(item.scale.y), sx = std::abs(item.scale.x);
+  float onScreen = label.fontSize * sy * view.pixelsPerUnit;  // line height in pixels
+  int pixels = static_cast<int>(std::lround(onScreen));
+  if (pixels < 1 || sx <= 0) return;
+  GlyphPage* page = font_.Page(pixels);
+  if (!page) return;
+  // Screen pixels per glyph pixel: 1 unless the text is bigger than the largest raster.
+  float k = page->pixelHeight() == pixels ? 1.0f : onScreen / static_cast<float>(page->pixelHeight());
+  Vec2 right = view.ApplyVector(item.angle != 0 ? Rotate({1, 0}, item.angle) : Vec2{1, 0}) / view.pixelsPerUnit;
+  Vec2 down = view.ApplyVector(item.angle != 0 ? Rotate({0, -1}, item.angle) : Vec2{0, -1}) / view.pixelsPerUnit;
+  Vec2 axisX = right * (k * (sx / sy) * (item.scale.x < 0 ? -1.0f : 1.0f));
+  Vec2 axisY = down * (k * (item.scale.y < 0 ? -1.0f : 1.0f));
+  Vec2 origin = view.Apply(item.position);
+  if (axisX.y == 0 && axisY.x == 0) origin = {std::round(origin.x), std::round(origin.y)};  // crisp when upright
+  QueueText(label.text, label.align, 0.5f, origin, axisX, axisY, *page, ToSdl(label.color), label.outline);
+}
+
+void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float verticalAnchor, Vec2 origin,
+                            Vec2 axisX, Vec2 axisY, GlyphPage& page, SDL_Color color, bool outline) {
+  // Measure every line first: it rasterises the glyphs, which may grow the page's texture.
+  lineWidths_.clear();
+  float width = 0;
+  uint32_t previous = 0;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = NextCodepoint(text, i);
+    if (cp == '\n') {
+      lineWidths_.push_back(width);
+      width = 0;
+      previous = 0;
+      continue;
+    }
+    if (previous) width += font_.Kerning(page, previous, cp);
+    width += font_.GlyphOf(page, cp).advance;
+    previous = cp;
+  }
+  lineWidths_.push_back(width);
+
+  UseTexture(page.texture());
+  const float side = static_cast<float>(page.side());
+  const float block = static_cast<float>(lineWidths_.size() - 1) * page.lineHeight() + static_cast<float>(page.pixelHeight());
+  const float top = std::round(-block * verticalAnchor);
+  const int rim = std::clamp(static_cast<int>(std::lround(page.pixelHeight() / 12.0f)), 1, 2);
+  const SDL_Color dark{kOutline.r, kOutline.g, kOutline.b, color.a};
+
+  auto pass = [&](float dx, float dy, SDL_Color tint) {
+    size_t line = 0;
+    float penX = 0;
+    auto startLine = [&] {
+      float w = lineWidths_[line];
+      penX = align == TextLabel::Align::Left ? 0 : align == TextLabel::Align::Right ? -w : std::round(-w * 0.5f);
+    };
+    startLine();
+    float baseline = std::round(top + page.ascent());
+    uint32_t prev = 0;
+    for (size_t i = 0; i < text.size();) {
+      uint32_t cp = NextCodepoint(text, i);
+      if (cp == '\n') {
+        ++line;
+        startLine();
+        baseline = std::round(top + page.ascent() + static_cast<float>(line) * page.lineHeight());
+        prev = 0;
+        continue;
+      }
+      if (prev) penX += font_.Kerning(page, prev, cp);
+      prev = cp;
+      const Glyph& g = font_.GlyphOf(page, cp);
+      if (g.drawn()) {
+        float x0 = std::round(penX) + static_cast<float>(g.x0) + dx, x1 = x0 + static_cast<float>(g.x1 - g.x0);
+        float y0 = baseline + static_cast<float>(g.y0) + dy, y1 = y0 + static_cast<float>(g.y1 - g.y0);
+        auto at = [&](float gx, float gy) { return origin + axisX * gx + axisY * gy; };
+        const Vec2 c[4] = {at(x0, y1), at(x1, y1), at(x1, y0), at(x0, y0)};
+        float u0 = static_cast<float>(g.pageX) / side, v0 = static_cast<float>(g.pageY) / side;
+        float u1 = static_cast<float>(g.pageX + g.x1 - g.x0) / side, v1 = static_cast<float>(g.pageY + g.y1 - g.y0) / side;
+        Quad(c, u0, v0, u1, v1, tint);
+      }
+      penX += g.advance;
+    }
+  };
+  if (outline) {
+    // Four offset copies in dark; a 2 px rim also gets the diagonals so its corners stay closed.
+    const float r = static_cast<float>(rim);
+    pass(r, 0, dark);
+    pass(-r, 0, dark);
+    pass(0, r, dark);
+    pass(0, -r, dark);
+    if (rim > 1)
+      for (Vec2 d : {Vec2{1, 1}, Vec2{1, -1}, Vec2{-1, 1}, Vec2{-1, -1}}) pass(d.x, d.y, dark);
+  }
+  pass(0, 0, color);
 }
 
 }  // namespace bm

@@ -1,21 +1,34 @@
-// SdlRenderer: draws the engine's cameras, their shapes and the frame-rate overlay on an SDL_Renderer.
+// SdlRenderer: draws every camera's shapes, sprites, text and particles, batched per texture, on an SDL_Renderer.
+//
+// Per camera (depth order, its viewport, its culling mask), everything sorts by sortingOrder, then
+// creation order. Flat shapes and particles draw from the atlas's "white" picture, so a run of
+// shapes, sprites and particles on one atlas page is a single SDL_RenderGeometry call; a batch
+// ends only where the texture changes (another page, a glyph page) or the camera ends.
+// Engine pixels are the renderer's output pixels, so a camera's pixels per unit already holds the
+// window's pixel density: text is rasterised at exactly the height it has on screen.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <SDL.h>
 
-#include "engine/camera.h"
-#include "engine/shape_renderer.h"
+#include "engine/presentation.h"
+#include "platform/draw_list.h"
 #include "platform/renderer.h"
+#include "platform/sdl/sdl_font.h"
+#include "platform/sdl/sdl_textures.h"
 
 namespace bm {
 
 class SdlRenderer : public Renderer {
  public:
   // Draws on `target`, which the caller owns and keeps alive while this renderer is used.
-  explicit SdlRenderer(SDL_Renderer* target) : target_(target) {}
+  explicit SdlRenderer(SDL_Renderer* target);
+  ~SdlRenderer() override;
 
   void RenderFrame(Engine& engine) override;
 
@@ -23,17 +36,48 @@ class SdlRenderer : public Renderer {
   // Presents the finished frame (windows); off-screen surfaces need no present.
   bool present = true;
 
+  // SDL_RenderGeometry calls of the last frame.
+  int drawCalls() const { return drawCalls_; }
+  // Reads sprites from this manifest instead of AssetDir()/atlas.json.
+  void SetAtlasPath(const std::filesystem::path& manifest);
+  SdlTextures& textures() { return textures_; }
+  SdlFont& font() { return font_; }
+
  private:
-  void DrawCamera(const Engine& engine, const Camera& camera);
-  void AddShape(const Camera& camera, const ShapeRenderer& shape, SDL_Rect viewport, float screenHeight);
-  void DrawText(const std::string& text, float x, float y, float scale, SDL_Color color);
+  struct CachedSprite {
+    std::string name;
+    SpriteRegion region;
+  };
+  void DrawCamera(const Camera& camera, float screenHeight);
+  void DrawShape(const DrawItem& item, const ViewTransform& view);
+  void DrawSprite(const DrawItem& item, const ViewTransform& view);
+  void DrawParticles(const DrawItem& item, const ViewTransform& view);
+  void DrawLabel(const DrawItem& item, const ViewTransform& view);
+  // Lays out and queues text; origin and the unit axes are in viewport pixels per glyph pixel.
+  void QueueText(std::string_view text, TextLabel::Align align, float verticalAnchor, Vec2 origin, Vec2 axisX,
+                 Vec2 axisY, GlyphPage& page, SDL_Color color, bool outline);
+  const SpriteRegion& Resolve(const Component* owner, const std::string& name);
+  void UseTexture(SDL_Texture* texture);
+  void Quad(const Vec2 corners[4], float u0, float v0, float u1, float v1, SDL_Color color);
+  void Flush();
 
   SDL_Renderer* target_;
+  SdlTextures textures_;
+  SdlFont font_;
+  DrawList list_;
   FrameRateCounter frameRate_;
-  std::vector<const ShapeRenderer*> shapes_;
+  std::unordered_map<const Component*, CachedSprite> sprites_;
+  // SDL's software renderer draws a turned quad many times slower than an upright one, so there
+  // particles smaller than this many pixels are drawn upright (invisible at that size).
+  static constexpr float kSmallParticlePixels = 24;
+  bool uprightSmallParticles_ = false;
+  SDL_Texture* batchTexture_ = nullptr;
+  bool batchOpaque_ = false;  // the batch's page has no transparency and no vertex fades it
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
-  std::vector<char> textVertices_;
+  std::vector<float> lineWidths_;
+  float viewWidth_ = 0, viewHeight_ = 0;  // the current viewport, for skipping what lies outside it
+  int drawCalls_ = 0;
 };
 
 }  // namespace bm

@@ -1,0 +1,90 @@
+# Art build: every SVG under assets/art (plus the generated map grounds) -> PNG -> atlas pages + atlas.json.
+
+# The packer as a library (tests call it directly) and its command-line tool.
+add_library(brakmoor_atlas_pack STATIC ${PROJECT_SOURCE_DIR}/src/tools/atlas_pack.cpp)
+target_link_libraries(brakmoor_atlas_pack PUBLIC brakmoor_options stb_lib nlohmann_json::nlohmann_json)
+target_link_libraries(brakmoor_tools PUBLIC brakmoor_atlas_pack)
+add_executable(brakmoor-atlas ${PROJECT_SOURCE_DIR}/src/tools/brakmoor_atlas_main.cpp)
+target_link_libraries(brakmoor-atlas PRIVATE brakmoor_atlas_pack)
+
+find_program(RSVG_CONVERT rsvg-convert)
+if(NOT RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert not found: install the Debian package librsvg2-bin (scripts/install-deps.sh)")
+endif()
+
+set(ART_PNG_DIR ${CMAKE_BINARY_DIR}/art_png)
+set(ART_GEN_DIR ${CMAKE_BINARY_DIR}/art_gen)
+set(ART_OUT_DIR ${CMAKE_BINARY_DIR}/assets)
+file(MAKE_DIRECTORY ${ART_PNG_DIR} ${ART_GEN_DIR} ${ART_OUT_DIR})
+
+file(GLOB_RECURSE ART_SVGS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/art/*.svg)
+list(SORT ART_SVGS)
+
+set(ART_PNGS)
+set(ART_STEMS)
+set(ART_STEM_SOURCES)
+
+# Sprite names are file stems, so two sources with one stem would fight over one PNG.
+macro(brakmoor_art_claim_stem stem source)
+  list(FIND ART_STEMS ${stem} _art_found)
+  if(NOT _art_found EQUAL -1)
+    list(GET ART_STEM_SOURCES ${_art_found} _art_other)
+    message(FATAL_ERROR "Duplicate sprite name \"${stem}\": ${_art_other} and ${source}")
+  endif()
+  list(APPEND ART_STEMS ${stem})
+  list(APPEND ART_STEM_SOURCES ${source})
+endmacro()
+
+foreach(svg ${ART_SVGS})
+  get_filename_component(stem ${svg} NAME_WE)
+  brakmoor_art_claim_stem(${stem} ${svg})
+  set(png ${ART_PNG_DIR}/${stem}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${RSVG_CONVERT} --zoom 2 --format png -o ${png} ${svg}
+    DEPENDS ${svg}
+    COMMENT "Rasterising ${stem}"
+    VERBATIM)
+  list(APPEND ART_PNGS ${png})
+endforeach()
+
+# Map grounds: brakmoor-mapart draws each data/maps/mapNN.json as an SVG, rasterised like the rest.
+if(TARGET brakmoor-mapart)
+  file(GLOB MAP_JSONS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/maps/map*.json)
+  list(SORT MAP_JSONS)
+  foreach(json ${MAP_JSONS})
+    get_filename_component(name ${json} NAME)
+    if(NOT name MATCHES "^map([0-9][0-9])\\.json$")
+      continue()
+    endif()
+    set(stem map_ground_${CMAKE_MATCH_1})
+    brakmoor_art_claim_stem(${stem} ${json})
+    set(svg ${ART_GEN_DIR}/${stem}.svg)
+    set(png ${ART_PNG_DIR}/${stem}.png)
+    add_custom_command(OUTPUT ${svg}
+      COMMAND $<TARGET_FILE:brakmoor-mapart> ${json} ${svg}
+      DEPENDS ${json} brakmoor-mapart
+      COMMENT "Drawing ${stem}"
+      VERBATIM)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${RSVG_CONVERT} --zoom 2 --format png -o ${png} ${svg}
+      DEPENDS ${svg}
+      COMMENT "Rasterising ${stem}"
+      VERBATIM)
+    list(APPEND ART_PNGS ${png})
+  endforeach()
+endif()
+
+# The packer reads its inputs from a list file (the command line would be too long for a few hundred
+# sprites); file(GENERATE) rewrites it only when the list changes, so the atlas is not rebuilt for nothing.
+set(ART_LIST ${ART_PNG_DIR}/atlas_inputs.txt)
+list(JOIN ART_PNGS "\n" ART_LIST_TEXT)
+file(GENERATE OUTPUT ${ART_LIST} CONTENT "${ART_LIST_TEXT}\n")
+
+add_custom_command(OUTPUT ${ART_OUT_DIR}/atlas.json
+  BYPRODUCTS ${ART_OUT_DIR}/atlas_0.png
+  COMMAND $<TARGET_FILE:brakmoor-atlas> --out ${ART_OUT_DIR} --scale 2 --list ${ART_LIST}
+  DEPENDS brakmoor-atlas ${ART_PNGS} ${ART_LIST}
+  COMMENT "Packing the sprite atlas"
+  VERBATIM)
+add_custom_target(brakmoor_atlas DEPENDS ${ART_OUT_DIR}/atlas.json)
+add_dependencies(brakmoor_assets brakmoor_atlas)

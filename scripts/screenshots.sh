@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Regenerates docs/screenshots/: battles on every map, the tower panel, the pause panel, a win and a loss.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build/release" --target brakmoor-sim
+sim="$root/build/release/brakmoor-sim"
+shots="$root/scripts/screenshots"
+fixtures="$root/tests/tools/fixtures"
+out="$root/docs/screenshots"
+mkdir -p "$out"
+
+# shot MAP SCRIPT SECOND NAME: plays the script on the map and keeps the frame at that simulated second.
+shot() {
+  "$sim" --map "$1" --seed 1 --script "$2" --max-seconds "$(($3 + 1))" --screenshot "$3" "$out/$4.png"
+}
+
+shot 1 "$shots/map1_battle.script" 75 battle_map1
+shot 2 "$shots/map2_battle.script" 125 battle_map2
+shot 3 "$fixtures/miniguns_lasers_win_map3.script" 290 battle_map3
+shot 2 "$shots/tower_panel.script" 46 tower_panel
+shot 2 "$shots/pause_panel.script" 32 pause_panel
+shot 2 "$fixtures/miniguns_win_map2.script" 560 win_panel
+shot 2 "$fixtures/miniguns_lose_map2.script" 158 loss_panel
+echo "Screenshots written to $out"

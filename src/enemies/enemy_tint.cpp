@@ -1,0 +1,22 @@
+// EnemyTint: reads the enemy's slow and burn state each frame and tints its own picture.
+#include "enemies/enemy_tint.h"
+
+#include "enemies/enemy.h"
+#include "engine/scene_object.h"
+
+namespace bm {
+
+void EnemyTint::Start() {
+  enemy_ = object().GetComponent<Enemy>();
+  sprite_ = object().GetComponent<SpriteRenderer>();
+}
+
+void EnemyTint::Update() {
+  if (!enemy_ || !sprite_) return;
+  const bool slow = enemy_->isSlowAll || enemy_->speedMove < enemy_->speedMoveDefault - 0.01f;
+  const bool burn = enemy_->efxCartrigdedBurnFire && enemy_->efxCartrigdedBurnFire->activeSelf();
+  const Color c = slow && burn ? both : slow ? slowed : burn ? burning : Color{1, 1, 1, 1};
+  sprite_->color = {c.r, c.g, c.b, sprite_->color.a};
+}
+
+}  // namespace bm

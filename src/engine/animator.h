@@ -1,0 +1,135 @@
+// Animator: named parameters, keyframed clips on one object, clip events and parameter-driven transitions.
+//
+// A clip animates its own object: a local position offset and angle offset (added on top of
+// whatever the game does to the object), a local scale factor and the SpriteRenderer's tint,
+// alpha and sprite (frame swaps). Values run linearly between keys and hold before the first
+// and after the last; sprite keys switch at their times. Leaving a clip puts back what it
+// animated. Each frame, in Update: the clip advances (game clock, or real time when
+// `useRealTime`), its events fire in time order, then the first transition whose condition
+// holds plays its clip.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace bm {
+
+class SpriteRenderer;
+
+template <class T>
+struct AnimationKey {
+  float time = 0;
+  T value{};
+};
+
+struct AnimationEvent {
+  float time = 0;
+  std::function<void()> call;  // runs once per pass of the clip when its time is crossed
+};
+
+struct AnimationClip {
+  std::string name;
+  float length = 1;  // seconds
+  bool loop = false;
+  std::vector<AnimationKey<Vec2>> position;  // offset from where the object stood when the clip began
+  std::vector<AnimationKey<float>> angle;    // degrees added to the object's angle
+  std::vector<AnimationKey<Vec2>> scale;     // factor on the object's scale when the clip began
+  std::vector<AnimationKey<Color>> color;    // SpriteRenderer tint, alpha included
+  std::vector<AnimationKey<float>> alpha;    // SpriteRenderer alpha only (applied after color)
+  std::vector<AnimationKey<std::string>> sprite;  // SpriteRenderer picture from each key's time on
+  // Events at time 0 fire when a pass begins; at `length`, when it ends (once on a
+  // non-looping clip, once per loop on a looping one).
+  std::vector<AnimationEvent> events;
+};
+
+// What a transition tests: a bool parameter, an int parameter, or the end of the clip.
+struct AnimatorCondition {
+  enum class Kind { Bool, Int, ClipEnded };
+  Kind kind = Kind::Bool;
+  std::string parameter;
+  bool flag = true;
+  int value = 0;
+  static AnimatorCondition If(std::string name, bool v = true) { return {Kind::Bool, std::move(name), v, 0}; }
+  static AnimatorCondition Equals(std::string name, int v) { return {Kind::Int, std::move(name), true, v}; }
+  // A non-looping clip has reached its end.
+  static AnimatorCondition ClipEnded() { return {Kind::ClipEnded, {}, true, 0}; }
+};
+
+class Animator : public Component {
+ public:
+  static constexpr const char* kAnyClip = "*";
+
+  bool useRealTime = false;  // run on real time, so UI clips play while the game is paused
+  float speed = 1;           // clip seconds per clock second
+
+  void SetInteger(const std::string& name, int value) { ints_[name] = value; }
+  int GetInteger(const std::string& name) const {
+    auto it = ints_.find(name);
+    return it == ints_.end() ? 0 : it->second;
+  }
+  void SetBool(const std::string& name, bool value) { bools_[name] = value; }
+  bool GetBool(const std::string& name) const {
+    auto it = bools_.find(name);
+    return it != bools_.end() && it->second;
+  }
+
+  // Adds or replaces a clip by name. The first clip added plays at Start unless one was played.
+  void AddClip(AnimationClip clip);
+  bool HasClip(const std::string& name) const;
+  // Plays a clip from time 0 (again, if it is the current one); unknown names are ignored with a log line.
+  void Play(const std::string& name);
+  // From `from` (or kAnyClip) to `to` when the condition holds; checked in the order added.
+  void AddTransition(std::string from, std::string to, AnimatorCondition condition);
+
+  // The playing clip's name; empty before any plays.
+  const std::string& current() const;
+  float clipTime() const { return time_; }
+  // A non-looping clip has reached its end.
+  bool finished() const { return finished_; }
+
+  // Advances the current clip by `seconds` of its clock (Update does this each frame).
+  void Advance(float seconds);
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  struct Transition {
+    std::string from, to;
+    AnimatorCondition condition;
+  };
+
+  const AnimationClip* Clip() const { return current_ < 0 ? nullptr : &clips_[static_cast<size_t>(current_)]; }
+  void Enter(int index);
+  void Leave();
+  void Apply();
+  bool FireEvents(float from, float to, bool includeFrom);
+  bool Holds(const AnimatorCondition& c) const;
+  void CheckTransitions();
+  SpriteRenderer* Sprite();
+
+  std::map<std::string, int, std::less<>> ints_;
+  std::map<std::string, bool, std::less<>> bools_;
+  std::vector<AnimationClip> clips_;
+  std::vector<Transition> transitions_;
+  int current_ = -1;
+  float time_ = 0;
+  bool finished_ = false;
+  bool passBegins_ = false;  // events at time 0 are still due for this pass
+  unsigned generation_ = 0;  // bumps on every Play, so events that switch clips end the old pass
+
+  // What the current clip started from, to apply offsets to and to restore on leaving.
+  Vec2 appliedOffset_{0, 0};
+  float appliedAngle_ = 0;
+  Vec3 restScale_{1, 1, 1};
+  Color restColor_{1, 1, 1, 1};
+  std::string restSprite_;
+};
+
+}  // namespace bm

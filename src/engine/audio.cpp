@@ -1,0 +1,284 @@
+// Audio: source playback state, the clip bank, WAV decoding and the mixer's advance and render.
+#include "engine/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/scene_object.h"
+
+namespace bm {
+
+// ---------------------------------------------------------------- source
+
+AudioSource::~AudioSource() {
+  if (mixer_) mixer_->RemoveVoice(*this);
+}
+
+void AudioSource::Play() {
+  Stop();
+  if (!enabled() || !object().activeInHierarchy()) return;
+  if (clip.empty()) return;
+  AudioMixer& mixer = engine().audio();
+  samples_ = mixer.FindClip(clip.name);
+  if (!samples_ || samples_->empty()) {
+    mixer.ReportMissing(clip.name);
+    samples_.reset();
+    return;
+  }
+  playingName_ = clip.name;
+  position_ = 0;
+  mixer.AddVoice(*this);
+}
+
+void AudioSource::Stop() {
+  if (mixer_) mixer_->RemoveVoice(*this);
+  samples_.reset();
+  playingName_.clear();
+  position_ = 0;
+}
+
+bool AudioSource::isPlaying() const { return mixer_ && enabled() && object().activeInHierarchy(); }
+
+double AudioSource::time() const {
+  return mixer_ ? static_cast<double>(position_) / AudioMixer::kSampleRate : 0.0;
+}
+
+// ---------------------------------------------------------------- clip bank
+
+AudioMixer::~AudioMixer() {
+  for (AudioSource* s : voices_) s->mixer_ = nullptr;
+}
+
+void AudioMixer::LoadClip(std::string name, std::vector<float> samples) {
+  clips_[std::move(name)] = std::make_shared<const std::vector<float>>(std::move(samples));
+}
+
+std::shared_ptr<const std::vector<float>> AudioMixer::FindClip(std::string_view name) const {
+  auto it = clips_.find(std::string(name));
+  return it == clips_.end() ? nullptr : it->second;
+}
+
+bool AudioMixer::HasClip(std::string_view name) const { return FindClip(name) != nullptr; }
+
+double AudioMixer::ClipLength(std::string_view name) const {
+  auto c = FindClip(name);
+  return c ? static_cast<double>(c->size()) / kSampleRate : 0.0;
+}
+
+void AudioMixer::ReportMissing(std::string_view name) {
+  // Headless runs load no bank at all: only a loaded bank that lacks a clip is worth a line.
+  if (clips_.empty()) return;
+  std::string key = "clip:" + std::string(name);
+  if (reported_.insert(key).second) Log::Warning("No sound clip named '" + std::string(name) + "': it plays silence");
+}
+
+// ---------------------------------------------------------------- WAV files
+
+namespace {
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+bool Tag(const uint8_t* p, const char* tag) { return std::equal(p, p + 4, tag); }
+}  // namespace
+
+std::optional<std::vector<float>> AudioMixer::DecodeWav(std::span<const uint8_t> bytes, std::string& error) {
+  if (bytes.size() < 12 || !Tag(bytes.data(), "RIFF") || !Tag(bytes.data() + 8, "WAVE")) {
+    error = "not a RIFF/WAVE file";
+    return std::nullopt;
+  }
+  int channels = 0, bits = 0;
+  uint32_t rate = 0;
+  bool haveFormat = false;
+  std::span<const uint8_t> data;
+  bool haveData = false;
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const uint8_t* head = bytes.data() + at;
+    const uint64_t size = Le32(head + 4);
+    const size_t body = at + 8;
+    if (body + size > bytes.size()) {
+      error = "chunk '" + std::string(reinterpret_cast<const char*>(head), 4) + "' runs past the end of the file";
+      return std::nullopt;
+    }
+    if (Tag(head, "fmt ")) {
+      if (size < 16) {
+        error = "format chunk too short";
+        return std::nullopt;
+      }
+      const uint8_t* f = bytes.data() + body;
+      if (Le16(f) != 1) {
+        error = "format " + std::to_string(Le16(f)) + " is not PCM";
+        return std::nullopt;
+      }
+      channels = Le16(f + 2);
+      rate = Le32(f + 4);
+      bits = Le16(f + 14);
+      haveFormat = true;
+    } else if (Tag(head, "data")) {
+      data = bytes.subspan(body, static_cast<size_t>(size));
+      haveData = true;
+    }
+    at = body + static_cast<size_t>(size) + (size & 1);  // chunks are padded to an even size
+  }
+  if (!haveFormat) {
+    error = "no format chunk";
+    return std::nullopt;
+  }
+  if (bits != 16) {
+    error = std::to_string(bits) + "-bit samples (needs 16-bit)";
+    return std::nullopt;
+  }
+  if (channels != 1 && channels != 2) {
+    error = std::to_string(channels) + " channels (needs mono or stereo)";
+    return std::nullopt;
+  }
+  if (rate == 0) {
+    error = "sample rate 0";
+    return std::nullopt;
+  }
+  if (!haveData) {
+    error = "no data chunk";
+    return std::nullopt;
+  }
+
+  const size_t frames = data.size() / (2 * static_cast<size_t>(channels));
+  std::vector<float> mono(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    float sum = 0;
+    for (int c = 0; c < channels; ++c)
+      sum += static_cast<float>(static_cast<int16_t>(Le16(data.data() + (i * channels + c) * 2))) / 32768.0f;
+    mono[i] = sum / static_cast<float>(channels);
+  }
+  if (rate == static_cast<uint32_t>(kSampleRate) || frames == 0) return mono;
+
+  // Linear resampling to the mixer's rate.
+  const double step = static_cast<double>(rate) / kSampleRate;
+  const size_t outFrames = std::max<size_t>(1, static_cast<size_t>(std::llround(frames / step)));
+  std::vector<float> out(outFrames);
+  for (size_t i = 0; i < outFrames; ++i) {
+    const double src = static_cast<double>(i) * step;
+    const size_t i0 = std::min(static_cast<size_t>(src), frames - 1);
+    const size_t i1 = std::min(i0 + 1, frames - 1);
+    const float t = static_cast<float>(src - static_cast<double>(i0));
+    out[i] = mono[i0] + (mono[i1] - mono[i0]) * t;
+  }
+  return out;
+}
+
+int AudioMixer::LoadWavFolder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    if (reported_.insert("dir:" + dir.string()).second)
+      Log::Warning(dir.string() + ": no sound folder there, the game stays silent");
+    return 0;
+  }
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    if (entry.is_regular_file(ec) && entry.path().extension() == ".wav") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+
+  int loaded = 0;
+  for (const auto& path : files) {
+    std::string error;
+    std::optional<std::vector<float>> samples;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      error = "cannot be opened";
+    } else {
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      samples = DecodeWav(bytes, error);
+    }
+    if (!samples) {
+      if (reported_.insert("file:" + path.string()).second) Log::Warning(path.string() + ": " + error + ", skipped");
+      continue;
+    }
+    LoadClip(path.stem().string(), std::move(*samples));
+    ++loaded;
+  }
+  return loaded;
+}
+
+// ---------------------------------------------------------------- voices
+
+void AudioMixer::AddVoice(AudioSource& source) {
+  if (source.mixer_ == this) return;
+  source.mixer_ = this;
+  voices_.push_back(&source);
+}
+
+void AudioMixer::RemoveVoice(AudioSource& source) {
+  if (source.mixer_ != this) return;
+  source.mixer_ = nullptr;
+  voices_.erase(std::remove(voices_.begin(), voices_.end(), &source), voices_.end());
+}
+
+namespace {
+// A voice is heard while its source is enabled, shown, and still holds the clip it started.
+bool Audible(const AudioSource& s, const std::string& playingName) {
+  return s.enabled() && s.object().activeInHierarchy() && s.clip.name == playingName;
+}
+}  // namespace
+
+void AudioMixer::Render(float* stereo, int frames) const {
+  if (frames <= 0) return;
+  std::fill(stereo, stereo + 2 * static_cast<size_t>(frames), 0.0f);
+  for (const AudioSource* s : voices_) {
+    if (!Audible(*s, s->playingName_) || !s->samples_) continue;
+    const std::vector<float>& clip = *s->samples_;
+    const uint64_t length = clip.size();
+    const float volume = std::clamp(s->volume, 0.0f, 1.0f);
+    if (volume <= 0 || length == 0) continue;
+    uint64_t pos = s->position_;
+    for (int i = 0; i < frames; ++i, ++pos) {
+      if (pos >= length) {
+        if (!s->loop) break;
+        pos %= length;
+      }
+      const float v = clip[pos] * volume;
+      stereo[2 * i] += v;
+      stereo[2 * i + 1] += v;
+    }
+  }
+  for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
+}
+
+void AudioMixer::Advance(double realSeconds) {
+  if (!(realSeconds > 0)) realSeconds = 0;  // also refuses NaN
+  // Frame times arrive as floats: snapping each span to 1/100 frame keeps 0.02 s at exactly 882 frames.
+  frameClock_ += std::round(realSeconds * kSampleRate * 100) / 100;
+  const int64_t target = static_cast<int64_t>(std::floor(frameClock_ + 1e-6));
+  const int frames = static_cast<int>(std::max<int64_t>(0, target - framesDone_));
+  framesDone_ = std::max(framesDone_, target);
+
+  if (output_ && frames > 0) {
+    // After a long stall an output drops all but its last few tens of milliseconds anyway.
+    const int mixFrames = std::min(frames, kSampleRate / 4);
+    mixBuffer_.resize(2 * static_cast<size_t>(mixFrames));
+    Render(mixBuffer_.data(), mixFrames);
+    output_(mixBuffer_.data(), mixFrames);
+  }
+
+  std::vector<AudioSource*> ended;
+  for (AudioSource* s : voices_) {
+    if (!Audible(*s, s->playingName_)) {
+      ended.push_back(s);
+      continue;
+    }
+    const uint64_t length = s->samples_ ? s->samples_->size() : 0;
+    s->position_ += static_cast<uint64_t>(frames);
+    if (s->position_ >= length) {
+      if (s->loop && length > 0)
+        s->position_ %= length;
+      else
+        ended.push_back(s);
+    }
+  }
+  for (AudioSource* s : ended) s->Stop();
+}
+
+}  // namespace bm

@@ -1,0 +1,108 @@
+// Audio: AudioSource components that play named clips, and the AudioMixer that holds the clip bank and the voices.
+//
+// The mixer runs on the main thread. The engine advances it once per frame by the real frame time; every
+// playing source moves on by that span. Only when an output (a device backend) is attached are samples
+// mixed, for the same span, just before the positions move; headless runs only count frames.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/presentation.h"
+
+namespace bm {
+
+class AudioMixer;
+
+// Plays one clip at a time from the mixer's bank. A disabled source (or one on a hidden object) is
+// silent, stops what it was playing, and ignores Play.
+class AudioSource : public Component {
+ public:
+  AudioClip clip;
+  float volume = 1;  // 0..1, read while mixing
+  bool loop = false;
+
+  AudioSource() = default;
+  ~AudioSource() override;
+
+  // Starts the clip from its beginning (also when already playing). A clip the bank does not hold
+  // plays silence of length 0: the source is not playing afterwards.
+  void Play();
+  void Stop();
+  bool isPlaying() const;
+  // Seconds into the clip being played; 0 when stopped.
+  double time() const;
+
+  void OnDisable() override { Stop(); }
+  void OnDestroy() override { Stop(); }
+
+ private:
+  friend class AudioMixer;
+  AudioMixer* mixer_ = nullptr;  // set while this source is one of the mixer's voices
+  std::shared_ptr<const std::vector<float>> samples_;
+  std::string playingName_;  // the clip name Play started; a changed clip field ends the voice
+  uint64_t position_ = 0;    // frames into samples_
+};
+
+class AudioMixer {
+ public:
+  static constexpr int kSampleRate = 44100;
+  // Receives the mixed stereo frames (interleaved left, right) of each advanced span.
+  using Output = std::function<void(const float* stereo, int frames)>;
+
+  AudioMixer() = default;
+  ~AudioMixer();
+  AudioMixer(const AudioMixer&) = delete;
+  AudioMixer& operator=(const AudioMixer&) = delete;
+
+  // --- Clip bank: mono float samples at kSampleRate ---
+  void LoadClip(std::string name, std::vector<float> samples);
+  bool HasClip(std::string_view name) const;
+  // Length in seconds; 0 for an unknown clip.
+  double ClipLength(std::string_view name) const;
+  size_t ClipCount() const { return clips_.size(); }
+  std::shared_ptr<const std::vector<float>> FindClip(std::string_view name) const;
+
+  // Loads every *.wav file of a folder as a clip named by its file stem. A bad file is skipped with one
+  // log line naming the file and the reason (once per file for the mixer's life). Returns the clips loaded.
+  int LoadWavFolder(const std::filesystem::path& dir);
+  // Decodes a 16-bit PCM mono or stereo WAV image to mono samples at kSampleRate (stereo averaged,
+  // other rates resampled linearly). On failure: nullopt and the reason in error.
+  static std::optional<std::vector<float>> DecodeWav(std::span<const uint8_t> bytes, std::string& error);
+
+  // --- Voices ---
+  // Moves every playing source on by realSeconds; first mixes that span into the output if one is attached.
+  void Advance(double realSeconds);
+  // Mixes `frames` stereo frames from the voices' current positions into `stereo` (overwritten), without
+  // moving them on. Loops wrap; a clip's end is followed by silence.
+  void Render(float* stereo, int frames) const;
+  void SetOutput(Output output) { output_ = std::move(output); }
+  bool hasOutput() const { return static_cast<bool>(output_); }
+  size_t VoiceCount() const { return voices_.size(); }
+
+ private:
+  friend class AudioSource;
+  void AddVoice(AudioSource& source);
+  void RemoveVoice(AudioSource& source);
+  void ReportMissing(std::string_view name);
+
+  std::unordered_map<std::string, std::shared_ptr<const std::vector<float>>> clips_;
+  std::vector<AudioSource*> voices_;
+  std::set<std::string, std::less<>> reported_;  // missing clips and bad files already logged
+  double frameClock_ = 0;                        // frames of real time so far, with the fraction
+  int64_t framesDone_ = 0;
+  std::vector<float> mixBuffer_;
+  Output output_;
+};
+
+}  // namespace bm

@@ -1,0 +1,134 @@
+// SdlTextures: atlas manifest, PNG pages decoded with stb_image into static RGBA textures.
+#include "platform/sdl/sdl_textures.h"
+
+#include <stb_image.h>
+
+#include "engine/log.h"
+#include "platform/asset_dir.h"
+
+namespace bm {
+namespace {
+
+SDL_Texture* MakeTexture(SDL_Renderer* target, int w, int h, const void* rgba) {
+  SDL_Texture* t = SDL_CreateTexture(target, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!t) return nullptr;
+  SDL_UpdateTexture(t, nullptr, rgba, w * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  return t;
+}
+
+}  // namespace
+
+SdlTextures::SdlTextures(SDL_Renderer* target) : target_(target), manifest_(AssetDir() / "atlas.json") {}
+
+SdlTextures::~SdlTextures() {
+  for (Page& p : pages_)
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  if (plainWhite_) SDL_DestroyTexture(plainWhite_);
+}
+
+void SdlTextures::SetAtlasPath(std::filesystem::path manifest) {
+  for (Page& p : pages_)
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  pages_.clear();
+  opaque_.clear();
+  atlas_.reset();
+  atlasTried_ = false;
+  whiteReady_ = false;
+  missingLogged_.clear();
+  manifest_ = std::move(manifest);
+}
+
+const SpriteAtlas* SdlTextures::atlas() {
+  if (!atlasTried_) {
+    atlasTried_ = true;
+    std::error_code ec;
+    if (!std::filesystem::exists(manifest_, ec)) {
+      Log::Warning("No sprite atlas at " + manifest_.string() + " (art not built): sprites are not drawn");
+    } else {
+      std::string error;
+      atlas_ = SpriteAtlas::Load(manifest_, &error);
+      if (!atlas_) Log::Warning("Sprite atlas not loaded, sprites are not drawn: " + error);
+    }
+    if (atlas_) pages_.resize(atlas_->pages().size());
+  }
+  return atlas_ ? &*atlas_ : nullptr;
+}
+
+SdlTextures::Page* SdlTextures::LoadPage(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= pages_.size()) return nullptr;
+  Page& p = pages_[static_cast<size_t>(index)];
+  if (p.tried) return p.texture ? &p : nullptr;
+  p.tried = true;
+  const std::filesystem::path& file = atlas_->pages()[static_cast<size_t>(index)];
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+  if (!pixels) {
+    Log::Warning("Atlas page " + file.string() + " not loaded: " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable"));
+    return nullptr;
+  }
+  p.width = w;
+  p.height = h;
+  const stbi_uc* rgba = pixels;
+  p.texture = MakeTexture(target_, w, h, rgba);
+  bool opaque = true;
+  for (size_t i = 3, n = static_cast<size_t>(w) * static_cast<size_t>(h) * 4; i < n && opaque; i += 4) opaque = rgba[i] == 255;
+  stbi_image_free(pixels);
+  if (opaque && p.texture) opaque_.push_back(p.texture);
+  if (!p.texture) {
+    Log::Warning("Atlas page " + file.string() + " has no texture: " + SDL_GetError());
+    return nullptr;
+  }
+  return &p;
+}
+
+SpriteRegion SdlTextures::Region(const AtlasSprite& s) {
+  SpriteRegion r;
+  Page* page = atlas_ ? LoadPage(s.page) : nullptr;
+  if (!page) return r;
+  r.texture = page->texture;
+  r.u0 = static_cast<float>(s.x) / static_cast<float>(page->width);
+  r.v0 = static_cast<float>(s.y) / static_cast<float>(page->height);
+  r.u1 = static_cast<float>(s.x + s.w) / static_cast<float>(page->width);
+  r.v1 = static_cast<float>(s.y + s.h) / static_cast<float>(page->height);
+  r.worldWidth = atlas_->WorldWidth(s);
+  r.worldHeight = atlas_->WorldHeight(s);
+  return r;
+}
+
+SpriteRegion SdlTextures::Find(std::string_view name) {
+  const SpriteAtlas* a = atlas();
+  if (!a) return {};
+  const AtlasSprite* s = a->Find(name);
+  if (!s) {
+    if (missingLogged_.emplace(name).second) Log::Warning("No sprite named '" + std::string(name) + "' in the atlas");
+    return {};
+  }
+  return Region(*s);
+}
+
+const SpriteRegion& SdlTextures::White() {
+  if (whiteReady_) return white_;
+  whiteReady_ = true;
+  white_ = {};
+  if (const SpriteAtlas* a = atlas()) {
+    if (const AtlasSprite* s = a->Find("white")) {
+      SpriteRegion r = Region(*s);
+      if (r) {
+        // The middle only, so filtering never reaches a neighbour's pixels.
+        float cu = (r.u0 + r.u1) * 0.5f, cv = (r.v0 + r.v1) * 0.5f;
+        white_ = {r.texture, cu, cv, cu, cv, r.worldWidth, r.worldHeight};
+        return white_;
+      }
+    }
+  }
+  if (!plainWhite_) {
+    const uint32_t pixel = 0xFFFFFFFFu;
+    plainWhite_ = MakeTexture(target_, 1, 1, &pixel);
+  }
+  white_ = {plainWhite_, 0.5f, 0.5f, 0.5f, 0.5f, 0.01f, 0.01f};
+  return white_;
+}
+
+}  // namespace bm

@@ -1,0 +1,71 @@
+// SdlTextures: the sprite atlas and its pages as SDL textures, each page loaded on first use.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/sprite_atlas.h"
+
+namespace bm {
+
+// A picture ready to draw: its texture and texture coordinates (0..1), plus its world size.
+struct SpriteRegion {
+  SDL_Texture* texture = nullptr;
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  float worldWidth = 0, worldHeight = 0;
+  explicit operator bool() const { return texture != nullptr; }
+};
+
+class SdlTextures {
+ public:
+  // Textures are made on `target`, which must outlive this object.
+  explicit SdlTextures(SDL_Renderer* target);
+  ~SdlTextures();
+  SdlTextures(const SdlTextures&) = delete;
+  SdlTextures& operator=(const SdlTextures&) = delete;
+
+  // Uses this manifest instead of AssetDir()/atlas.json; takes effect at the next look-up.
+  void SetAtlasPath(std::filesystem::path manifest);
+
+  // The atlas, read on the first call; nullptr when there is none (logged once).
+  const SpriteAtlas* atlas();
+  // A named picture; empty when the atlas, the name or its page is missing (each logged once).
+  SpriteRegion Find(std::string_view name);
+  SpriteRegion Region(const AtlasSprite& sprite);
+  // The middle of the atlas's "white" picture, or a 1x1 white texture without an atlas:
+  // flat shapes and particles draw from it so they share the sprites' batch.
+  const SpriteRegion& White();
+  // True for a loaded page without a single transparent pixel (map grounds): it may be drawn unblended.
+  bool IsOpaque(const SDL_Texture* texture) const {
+    for (const SDL_Texture* t : opaque_)
+      if (t == texture) return true;
+    return false;
+  }
+
+ private:
+  struct Page {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    bool tried = false;
+  };
+  Page* LoadPage(int index);
+
+  SDL_Renderer* target_;
+  std::filesystem::path manifest_;
+  bool atlasTried_ = false;
+  std::optional<SpriteAtlas> atlas_;
+  std::vector<Page> pages_;
+  std::vector<const SDL_Texture*> opaque_;
+  SpriteRegion white_;
+  bool whiteReady_ = false;
+  SDL_Texture* plainWhite_ = nullptr;
+  std::unordered_set<std::string> missingLogged_;
+};
+
+}  // namespace bm

@@ -1,0 +1,43 @@
+// The menu's sound player: claims the instance, plays one random menu track and applies the switches.
+#include "sound/sound_scene_begin.h"
+
+#include "engine/engine.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+
+namespace bm {
+
+SoundSceneBegin::~SoundSceneBegin() {
+  if (instan == this) instan = nullptr;  // the menu player goes with its scene
+}
+
+void SoundSceneBegin::Start() {
+  if (!instan) instan = this;
+  SoundTrack(clipMusic);
+  ControlSoundNormal();
+  ControlSoundTrack();
+}
+
+void SoundSceneBegin::PlaySingle(const AudioClip& clip) {
+  if (AudioSource* s = sourceSingle.get()) {
+    s->clip = clip;
+    s->Play();
+  }
+}
+
+void SoundSceneBegin::SoundTrack(const std::vector<AudioClip>& clips) {
+  AudioSource* m = sourceMusic.get();
+  if (!m || clips.empty()) return;
+  m->clip = clips[static_cast<size_t>(Random::CosmeticRange(0, static_cast<int>(clips.size())))];
+  m->Play();
+}
+
+void SoundSceneBegin::ControlSoundNormal() {
+  if (AudioSource* s = sourceSingle.get()) s->SetEnabled(engine().prefs().GetInt("SoundNormal", 1) == 1);
+}
+
+void SoundSceneBegin::ControlSoundTrack() {
+  if (AudioSource* m = sourceMusic.get()) m->SetEnabled(engine().prefs().GetInt("SoundTrack", 1) == 1);
+}
+
+}  // namespace bm

@@ -1,0 +1,355 @@
+// Atlas packing: rectangle placement, edge extrusion, page composition and the manifest.
+#include "tools/atlas_pack.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <stb_rect_pack.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <future>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <system_error>
+
+namespace bm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kWhite = "white";
+constexpr int kWhiteSide = 8;
+
+std::string PathText(const fs::path& p) { return p.string(); }
+
+bool IsOwnPage(const AtlasRect& r, const AtlasPackOptions& o) { return r.w > o.ownPageAbove || r.h > o.ownPageAbove; }
+
+}  // namespace
+
+std::vector<AtlasPageSize> PackRects(std::vector<AtlasRect>& rects, const AtlasPackOptions& options) {
+  std::sort(rects.begin(), rects.end(), [](const AtlasRect& a, const AtlasRect& b) { return a.name < b.name; });
+  const int pad = options.padding;
+  std::vector<AtlasPageSize> pages;
+
+  std::vector<size_t> pending;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    rects[i].page = -1;
+    if (!IsOwnPage(rects[i], options)) pending.push_back(i);
+  }
+  const int side = options.maxPage;
+  std::vector<stbrp_node> nodes(static_cast<size_t>(side));
+  while (!pending.empty()) {
+    std::vector<stbrp_rect> packing(pending.size());
+    for (size_t k = 0; k < pending.size(); ++k) {
+      const AtlasRect& r = rects[pending[k]];
+      packing[k] = stbrp_rect{};
+      packing[k].id = static_cast<int>(k);
+      packing[k].w = r.w + 2 * pad;
+      packing[k].h = r.h + 2 * pad;
+    }
+    stbrp_context context;
+    stbrp_init_target(&context, side, side, nodes.data(), side);
+    stbrp_pack_rects(&context, packing.data(), static_cast<int>(packing.size()));
+
+    const int page = static_cast<int>(pages.size());
+    AtlasPageSize used;
+    std::vector<size_t> left;
+    for (const stbrp_rect& p : packing) {
+      AtlasRect& r = rects[pending[static_cast<size_t>(p.id)]];
+      if (!p.was_packed) {
+        left.push_back(pending[static_cast<size_t>(p.id)]);
+        continue;
+      }
+      r.page = page;
+      r.x = p.x + pad;
+      r.y = p.y + pad;
+      used.w = std::max(used.w, p.x + p.w);
+      used.h = std::max(used.h, p.y + p.h);
+    }
+    // Every rect fits an empty page (ownPageAbove + padding < maxPage), so each round places some.
+    if (left.size() == pending.size()) break;
+    pages.push_back(used);
+    std::sort(left.begin(), left.end());
+    pending = std::move(left);
+  }
+
+  for (AtlasRect& r : rects) {
+    if (!IsOwnPage(r, options)) continue;
+    r.page = static_cast<int>(pages.size());
+    r.x = 0;
+    r.y = 0;
+    pages.push_back({r.w, r.h});
+  }
+  return pages;
+}
+
+void BlitExtruded(RgbaImage& page, const RgbaImage& src, int x, int y, int extrude) {
+  if (src.w <= 0 || src.h <= 0) return;
+  const int x0 = std::max(0, x - extrude), x1 = std::min(page.w, x + src.w + extrude);
+  const int y0 = std::max(0, y - extrude), y1 = std::min(page.h, y + src.h + extrude);
+  for (int py = y0; py < y1; ++py) {
+    const int sy = std::clamp(py - y, 0, src.h - 1);
+    for (int px = x0; px < x1; ++px) {
+      const int sx = std::clamp(px - x, 0, src.w - 1);
+      const size_t s = (static_cast<size_t>(sy) * static_cast<size_t>(src.w) + static_cast<size_t>(sx)) * 4;
+      const size_t d = (static_cast<size_t>(py) * static_cast<size_t>(page.w) + static_cast<size_t>(px)) * 4;
+      std::copy_n(src.pixels.begin() + static_cast<std::ptrdiff_t>(s), 4,
+                  page.pixels.begin() + static_cast<std::ptrdiff_t>(d));
+    }
+  }
+}
+
+namespace {
+
+struct Input {
+  std::string name;
+  fs::path file;  // empty for the built-in white
+};
+
+bool ReadPng(const fs::path& file, RgbaImage& out, std::string& error) {
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* data = stbi_load(PathText(file).c_str(), &w, &h, &channels, 4);
+  if (!data) {
+    const char* why = stbi_failure_reason();
+    error = PathText(file) + ": cannot read image: " + (why ? why : "unknown reason");
+    return false;
+  }
+  out.w = w;
+  out.h = h;
+  out.pixels.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(data);
+  return true;
+}
+
+std::string PageName(size_t page) { return "atlas_" + std::to_string(page) + ".png"; }
+
+RgbaImage WhiteImage() {
+  RgbaImage img;
+  img.w = img.h = kWhiteSide;
+  img.pixels.assign(static_cast<size_t>(kWhiteSide * kWhiteSide * 4), 255);
+  return img;
+}
+
+// Removes pages left by an earlier, larger build ("atlas_<n>.png" with n past the new count).
+void RemoveStalePages(const fs::path& outDir, size_t pageCount) {
+  std::error_code ec;
+  for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= 10 || name.rfind("atlas_", 0) != 0 || name.substr(name.size() - 4) != ".png") continue;
+    const std::string digits = name.substr(6, name.size() - 10);
+    size_t n = 0;
+    auto [end_ptr, err] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (err != std::errc() || end_ptr != digits.data() + digits.size()) continue;
+    if (n >= pageCount) {
+      std::error_code rm;
+      fs::remove(it->path(), rm);
+    }
+  }
+}
+
+}  // namespace
+
+bool BuildAtlas(const std::vector<fs::path>& pngs, const fs::path& outDir, double scale, std::string& error,
+                const AtlasPackOptions& options) {
+  error.clear();
+  if (!(scale > 0) || !std::isfinite(scale)) {
+    error = "scale must be a number above 0";
+    return false;
+  }
+  std::vector<Input> inputs;
+  inputs.reserve(pngs.size() + 1);
+  for (const fs::path& p : pngs) inputs.push_back({p.stem().string(), p});
+  std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) {
+    return a.name != b.name ? a.name < b.name : a.file < b.file;
+  });
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].name == kWhite) {
+      error = PathText(inputs[i].file) + ": sprite name \"white\" is reserved for the built-in 8x8 white";
+      return false;
+    }
+    if (i > 0 && inputs[i].name == inputs[i - 1].name) {
+      error = "duplicate sprite name \"" + inputs[i].name + "\": " + PathText(inputs[i - 1].file) + " and " +
+              PathText(inputs[i].file);
+      return false;
+    }
+  }
+
+  // Sizes first (header only), so a bad or oversized file is refused before anything is written.
+  std::vector<AtlasRect> rects;
+  std::map<std::string, const Input*> byName;
+  for (const Input& in : inputs) {
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info(PathText(in.file).c_str(), &w, &h, &channels)) {
+      const char* why = stbi_failure_reason();
+      std::error_code ec;
+      error = PathText(in.file) + ": cannot read image: " +
+              (!fs::exists(in.file, ec) ? std::string("no such file") : std::string(why ? why : "unknown reason"));
+      return false;
+    }
+    if (w > options.maxSide || h > options.maxSide) {
+      error = PathText(in.file) + ": image is " + std::to_string(w) + "x" + std::to_string(h) +
+              ", larger than " + std::to_string(options.maxSide) + " on a side";
+      return false;
+    }
+    rects.push_back({in.name, w, h});
+    byName[in.name] = &in;
+  }
+  rects.push_back({kWhite, kWhiteSide, kWhiteSide});
+
+  const std::vector<AtlasPageSize> pages = PackRects(rects, options);
+  for (const AtlasRect& r : rects) {
+    if (r.page < 0) {
+      error = "sprite \"" + r.name + "\" did not fit on a page";
+      return false;
+    }
+  }
+
+  std::error_code ec;
+  fs::create_directories(outDir, ec);
+  if (ec) {
+    error = PathText(outDir) + ": cannot create the folder: " + ec.message();
+    return false;
+  }
+
+  nlohmann::json manifest;
+  manifest["pages"] = nlohmann::json::array();
+  // Composes and writes one page; returns an error line, empty on success.
+  auto writePage = [&](size_t page) -> std::string {
+    RgbaImage img;
+    img.w = pages[page].w;
+    img.h = pages[page].h;
+    img.pixels.assign(static_cast<size_t>(img.w) * static_cast<size_t>(img.h) * 4, 0);
+    for (const AtlasRect& r : rects) {
+      if (r.page != static_cast<int>(page)) continue;
+      RgbaImage src;
+      std::string why;
+      if (r.name == kWhite) {
+        src = WhiteImage();
+      } else if (!ReadPng(byName.at(r.name)->file, src, why)) {
+        return why;
+      }
+      if (src.w != r.w || src.h != r.h) return PathText(byName.at(r.name)->file) + ": image changed size while packing";
+      const bool own = r.w > options.ownPageAbove || r.h > options.ownPageAbove;
+      BlitExtruded(img, src, r.x, r.y, own ? 0 : options.padding);
+    }
+    const fs::path pagePath = outDir / PageName(page);
+    if (!stbi_write_png(PathText(pagePath).c_str(), img.w, img.h, 4, img.pixels.data(), img.w * 4))
+      return PathText(pagePath) + ": cannot write the page";
+    return {};
+  };
+  // PNG compression dominates (a map ground page is 2732x2048), so pages are written a few at a time
+  // in parallel; the first error in page order is the one reported.
+  constexpr size_t kParallelPages = 4;
+  for (size_t first = 0; first < pages.size(); first += kParallelPages) {
+    std::vector<std::future<std::string>> jobs;
+    for (size_t page = first; page < std::min(pages.size(), first + kParallelPages); ++page)
+      jobs.push_back(std::async(std::launch::async, writePage, page));
+    for (auto& job : jobs) {
+      std::string why = job.get();
+      if (!why.empty() && error.empty()) error = std::move(why);
+    }
+    if (!error.empty()) return false;
+  }
+  for (size_t page = 0; page < pages.size(); ++page) manifest["pages"].push_back(PageName(page));
+
+  if (scale == std::floor(scale) && scale < 1e9) {
+    manifest["scale"] = static_cast<long long>(scale);
+  } else {
+    manifest["scale"] = scale;
+  }
+  nlohmann::json& sprites = manifest["sprites"] = nlohmann::json::object();
+  for (const AtlasRect& r : rects) sprites[r.name] = {{"page", r.page}, {"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
+
+  const fs::path target = outDir / "atlas.json";
+  const fs::path temp = outDir / "atlas.json.tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << manifest.dump(1) << '\n';
+    out.flush();
+    if (!out) {
+      error = PathText(temp) + ": cannot write the manifest";
+      return false;
+    }
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    error = PathText(target) + ": cannot write the manifest: " + ec.message();
+    return false;
+  }
+  RemoveStalePages(outDir, pages.size());
+  return true;
+}
+
+namespace {
+
+bool ReadList(const fs::path& list, std::vector<fs::path>& out, std::string& error) {
+  std::ifstream in(list, std::ios::binary);
+  if (!in) {
+    error = PathText(list) + ": cannot open the list file";
+    return false;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    fs::path p = line.substr(start);
+    // Relative entries are taken from the list file's own folder, not the working directory.
+    if (p.is_relative()) p = list.parent_path() / p;
+    out.push_back(std::move(p));
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunAtlasTool(const std::vector<std::string>& args, std::ostream& err) {
+  const char* usage = "usage: brakmoor-atlas --out DIR [--scale S] [--list FILE] [IN.png...]";
+  fs::path outDir;
+  double scale = 1;
+  std::vector<fs::path> inputs;
+  std::string error;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--out" || a == "--scale" || a == "--list") {
+      if (!hasValue) {
+        err << "brakmoor-atlas: " << a << " needs a value; " << usage << "\n";
+        return 2;
+      }
+      const std::string& v = args[++i];
+      if (a == "--out") {
+        outDir = v;
+      } else if (a == "--scale") {
+        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), scale);
+        if (ec != std::errc() || end != v.data() + v.size() || !(scale > 0) || !std::isfinite(scale)) {
+          err << "brakmoor-atlas: --scale expects a number above 0, got \"" << v << "\"\n";
+          return 2;
+        }
+      } else if (!ReadList(v, inputs, error)) {
+        err << "brakmoor-atlas: " << error << "\n";
+        return 2;
+      }
+    } else if (a.rfind("--", 0) == 0) {
+      err << "brakmoor-atlas: unknown option " << a << "; " << usage << "\n";
+      return 2;
+    } else {
+      inputs.emplace_back(a);
+    }
+  }
+  if (outDir.empty()) {
+    err << "brakmoor-atlas: --out is required; " << usage << "\n";
+    return 2;
+  }
+  if (!BuildAtlas(inputs, outDir, scale, error)) {
+    err << "brakmoor-atlas: " << error << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace bm

@@ -1,0 +1,54 @@
+// brakmoor-atlas: packs rasterised sprites into atlas pages plus the atlas.json manifest.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace bm {
+
+struct AtlasPackOptions {
+  int maxPage = 2048;       // a shared page is at most this many pixels on a side
+  int padding = 2;          // pixels around each sprite on a shared page, filled with its edge pixels
+  int ownPageAbove = 2040;  // a sprite wider or taller than this (a map ground) gets a page of its own
+  int maxSide = 4096;       // larger inputs are refused
+};
+
+// One picture to place. PackRects fills page/x/y (the sprite's own pixels, padding excluded).
+struct AtlasRect {
+  std::string name;
+  int w = 0, h = 0;
+  int page = -1, x = 0, y = 0;
+};
+
+struct AtlasPageSize {
+  int w = 0, h = 0;
+};
+
+// Sorts rects by name and places them: shared pages first (each shrunk to the area it uses),
+// then one page per oversized rect in name order. Rects must fit maxSide; names must be unique.
+std::vector<AtlasPageSize> PackRects(std::vector<AtlasRect>& rects, const AtlasPackOptions& options = {});
+
+struct RgbaImage {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> pixels;  // w * h * 4, rows top to bottom
+};
+
+// Copies src into page at (x, y) and repeats its edge pixels `extrude` pixels outwards, so
+// filtered sampling at the sprite's border never picks up a neighbour. Clipped to the page.
+void BlitExtruded(RgbaImage& page, const RgbaImage& src, int x, int y, int extrude);
+
+// Packs the PNG files (sprite name = file stem) plus the built-in 8x8 "white" into
+// outDir/atlas_<n>.png and outDir/atlas.json. On failure returns false with one line in error
+// naming the file and the reason; atlas.json is written last, so a failed run leaves no manifest
+// that points at half-written pages.
+bool BuildAtlas(const std::vector<std::filesystem::path>& pngs, const std::filesystem::path& outDir, double scale,
+                std::string& error, const AtlasPackOptions& options = {});
+
+// The command line: `--out DIR [--scale S] [--list FILE] [IN.png...]`. Returns 0 on success,
+// 2 with one line on err for bad arguments or bad inputs.
+int RunAtlasTool(const std::vector<std::string>& args, std::ostream& err);
+
+}  // namespace bm

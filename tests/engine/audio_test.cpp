@@ -1,0 +1,261 @@
+// Tests for the audio mixer and sources: mixing, looping, ending, the output span and WAV loading.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace bm {
+namespace {
+
+struct Mixer : ::testing::Test {
+  Engine engine;
+  AudioMixer& mixer = engine.audio();
+
+  AudioSource* Source(const std::string& clip, bool loop = false, float volume = 1) {
+    auto* s = engine.CreateObject("Source")->AddComponent<AudioSource>();
+    s->clip = AudioClip{clip};
+    s->loop = loop;
+    s->volume = volume;
+    return s;
+  }
+  std::vector<float> Left(int frames) const {
+    std::vector<float> stereo(2 * static_cast<size_t>(frames), 9.0f);
+    mixer.Render(stereo.data(), frames);
+    std::vector<float> left;
+    for (int i = 0; i < frames; ++i) {
+      EXPECT_EQ(stereo[2 * i], stereo[2 * i + 1]) << "mono clips sound the same on both sides";
+      left.push_back(stereo[2 * i]);
+    }
+    return left;
+  }
+  void AdvanceFrames(int frames) { mixer.Advance(static_cast<double>(frames) / AudioMixer::kSampleRate); }
+};
+
+TEST_F(Mixer, VolumeScalesAndVoicesAdd) {
+  mixer.LoadClip("a", {0.2f, -0.4f, 0.6f, 0.8f});
+  AudioSource* half = Source("a", false, 0.5f);
+  half->Play();
+  EXPECT_TRUE(half->isPlaying());
+  std::vector<float> expect{0.1f, -0.2f, 0.3f, 0.4f, 0, 0};
+  std::vector<float> got = Left(6);
+  for (size_t i = 0; i < expect.size(); ++i) EXPECT_FLOAT_EQ(got[i], expect[i]) << i;
+
+  AudioSource* full = Source("a");
+  full->Play();
+  got = Left(4);
+  EXPECT_FLOAT_EQ(got[1], -0.6f);
+  EXPECT_FLOAT_EQ(got[3], 1.0f) << "the sum is clipped to full scale";
+}
+
+TEST_F(Mixer, LoopsWrapAndOneShotsEndAfterTheirLength) {
+  mixer.LoadClip("a", {0.1f, 0.2f, 0.3f, 0.4f});
+  AudioSource* loop = Source("a", true);
+  AudioSource* once = Source("a", false, 0.5f);
+  loop->Play();
+  once->Play();
+  AdvanceFrames(3);
+  EXPECT_TRUE(once->isPlaying());
+  std::vector<float> got = Left(4);
+  EXPECT_FLOAT_EQ(got[0], 0.4f + 0.2f);  // both at their last sample
+  EXPECT_FLOAT_EQ(got[1], 0.1f) << "the loop wraps, the one-shot is over";
+  EXPECT_FLOAT_EQ(got[2], 0.2f);
+
+  AdvanceFrames(1);
+  EXPECT_FALSE(once->isPlaying());
+  EXPECT_TRUE(loop->isPlaying());
+  AdvanceFrames(4 * 1000 + 2);
+  EXPECT_TRUE(loop->isPlaying());
+  EXPECT_FLOAT_EQ(Left(1)[0], 0.3f);
+  EXPECT_EQ(mixer.VoiceCount(), 1u);
+
+  loop->Play();  // from the start again
+  EXPECT_FLOAT_EQ(Left(1)[0], 0.1f);
+}
+
+TEST_F(Mixer, SilentSourcesDoNotPlay) {
+  mixer.LoadClip("a", {0.5f, 0.5f, 0.5f, 0.5f});
+  Log::SetEchoToStderr(false);
+  Log::ClearCapture();
+  AudioSource* unknown = Source("missing");
+  unknown->Play();
+  unknown->Play();
+  EXPECT_FALSE(unknown->isPlaying()) << "an unknown clip is silence of length 0";
+  EXPECT_EQ(Log::Captured().size(), 1u) << "named once";
+  EXPECT_TRUE(Log::Contains("missing"));
+  Log::SetEchoToStderr(true);
+
+  AudioSource* off = Source("a");
+  off->SetEnabled(false);
+  off->Play();
+  EXPECT_FALSE(off->isPlaying()) << "a disabled source ignores Play";
+
+  AudioSource* playing = Source("a", true);
+  playing->Play();
+  playing->SetEnabled(false);
+  EXPECT_FLOAT_EQ(Left(1)[0], 0) << "silent at once";
+  AdvanceFrames(1);
+  playing->SetEnabled(true);
+  EXPECT_FALSE(playing->isPlaying()) << "disabling ends the voice";
+
+  AudioSource* hidden = Source("a", true);
+  hidden->Play();
+  hidden->object().SetActive(false);
+  hidden->object().SetActive(true);
+  EXPECT_FALSE(hidden->isPlaying());
+
+  AudioSource* cleared = Source("a", true);
+  cleared->Play();
+  cleared->clip = {};
+  AdvanceFrames(1);
+  EXPECT_FALSE(cleared->isPlaying()) << "clearing the clip ends the voice";
+  EXPECT_EQ(mixer.VoiceCount(), 0u);
+}
+
+TEST_F(Mixer, TheEngineAdvancesByRealTimeAndFeedsTheOutputTheSameSpan) {
+  std::vector<float> tone(44100);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(i % 100) / 100.0f;
+  mixer.LoadClip("tone", tone);
+  std::vector<float> heard;
+  mixer.SetOutput([&](const float* stereo, int frames) {
+    for (int i = 0; i < frames; ++i) heard.push_back(stereo[2 * i]);
+  });
+  AudioSource* s = Source("tone");
+  s->Play();
+  engine.time.timeScale = 0;  // the game clock stops, sound goes on
+  for (int i = 0; i < 49; ++i) engine.Frame(0.02f);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_NEAR(s->time(), 0.98, 1e-3);
+  engine.Frame(0.02f);
+  EXPECT_FALSE(s->isPlaying());
+  ASSERT_NEAR(static_cast<double>(heard.size()), 44100, 1);
+  for (size_t i = 0; i < heard.size(); i += 997) ASSERT_FLOAT_EQ(heard[i], tone[i]) << i;
+
+  // A long stall moves the voices by all of it but never mixes more than a quarter second.
+  s->Play();
+  heard.clear();
+  engine.Frame(5.0f);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_LE(heard.size(), 44100u / 4);
+}
+
+// ---------------------------------------------------------------- WAV files
+
+std::vector<uint8_t> Wav(int channels, uint32_t rate, int bits, const std::vector<int16_t>& samples, int format = 1) {
+  std::vector<uint8_t> b;
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto put16 = [&](uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
+  };
+  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+  tag("RIFF");
+  put32(36 + dataBytes);
+  tag("WAVE");
+  tag("LIST");  // an unknown chunk is skipped
+  put32(3);
+  b.insert(b.end(), {1, 2, 3, 0});  // odd size, padded
+  tag("fmt ");
+  put32(16);
+  put16(static_cast<uint32_t>(format));
+  put16(static_cast<uint32_t>(channels));
+  put32(rate);
+  put32(rate * static_cast<uint32_t>(channels * bits / 8));
+  put16(static_cast<uint32_t>(channels * bits / 8));
+  put16(static_cast<uint32_t>(bits));
+  tag("data");
+  put32(dataBytes);
+  for (int16_t s : samples) put16(static_cast<uint16_t>(s));
+  return b;
+}
+
+TEST(AudioWav, DecodesMonoStereoAndOtherRates) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::vector<float> expect;
+  };
+  const std::vector<Case> cases{
+      {"mono", Wav(1, 44100, 16, {16384, -16384, 32767}), {0.5f, -0.5f, 32767 / 32768.0f}},
+      {"stereo averaged", Wav(2, 44100, 16, {16384, 0, -16384, -16384}), {0.25f, -0.5f}},
+      {"half rate, linear", Wav(1, 22050, 16, {0, 16384, 0}), {0, 0.25f, 0.5f, 0.25f, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto got = AudioMixer::DecodeWav(c.bytes, error);
+    ASSERT_TRUE(got) << c.what << ": " << error;
+    ASSERT_EQ(got->size(), c.expect.size()) << c.what;
+    for (size_t i = 0; i < got->size(); ++i) EXPECT_NEAR((*got)[i], c.expect[i], 1e-4) << c.what << " " << i;
+  }
+}
+
+TEST(AudioWav, RefusesBadFilesWithTheReason) {
+  std::vector<uint8_t> truncated = Wav(1, 44100, 16, {1, 2, 3, 4});
+  truncated.resize(truncated.size() - 3);
+  std::vector<uint8_t> noData = Wav(1, 44100, 16, {});
+  noData.resize(noData.size() - 8);
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {{'h', 'e', 'l', 'l', 'o'}, "not a RIFF/WAVE file"},
+      {Wav(1, 44100, 8, {0}), "8-bit"},
+      {Wav(3, 44100, 16, {0, 0, 0}), "3 channels"},
+      {Wav(1, 44100, 16, {0}, 3), "not PCM"},
+      {Wav(1, 0, 16, {0}), "sample rate 0"},
+      {truncated, "runs past the end"},
+      {noData, "no data chunk"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(AudioMixer::DecodeWav(c.bytes, error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST(AudioWav, FolderLoadsGoodFilesAndNamesEachBadOneOnce) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("brakmoor_audio_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+  };
+  write("click.wav", Wav(1, 44100, 16, {100, 200}));
+  write("broken.wav", {'n', 'o', 'p', 'e'});
+  write("notes.txt", {'x'});
+
+  Log::SetEchoToStderr(false);
+  Log::ClearCapture();
+  Engine engine;
+  EXPECT_EQ(engine.audio().LoadWavFolder(dir), 1);
+  EXPECT_TRUE(engine.audio().HasClip("click"));
+  EXPECT_NEAR(engine.audio().ClipLength("click"), 2.0 / 44100, 1e-9);
+  EXPECT_EQ(engine.audio().ClipCount(), 1u);
+  ASSERT_EQ(Log::Captured().size(), 1u);
+  EXPECT_TRUE(Log::Contains("broken.wav: not a RIFF/WAVE file"));
+  engine.audio().LoadWavFolder(dir);
+  EXPECT_EQ(Log::Captured().size(), 1u) << "a bad file is named once";
+
+  engine.audio().LoadWavFolder(dir / "absent");
+  EXPECT_TRUE(Log::Contains("no sound folder"));
+  Log::SetEchoToStderr(true);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace bm

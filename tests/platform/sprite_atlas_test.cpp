@@ -1,0 +1,84 @@
+// Tests for SpriteAtlas: reading what brakmoor-atlas writes, and refusing broken manifests with a clear message.
+#include "platform/sprite_atlas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/atlas_fixture.h"
+
+namespace bm {
+namespace {
+
+namespace fs = std::filesystem;
+using SpriteAtlasTest = testing::AtlasTempDir;
+
+TEST_F(SpriteAtlasTest, ReadsWhatThePackerWrites) {
+  const std::vector<fs::path> pngs = {WritePng("png/enemy_3.png", Pattern(84, 84, 1)),
+                                      WritePng("png/map_ground_02.png", Pattern(2732, 4, 2))};
+  std::string error;
+  ASSERT_TRUE(BuildAtlas(pngs, dir / "assets", 2, error)) << error;
+
+  const auto atlas = SpriteAtlas::Load(dir / "assets" / "atlas.json", &error);
+  ASSERT_TRUE(atlas) << error;
+  EXPECT_EQ(atlas->scale(), 2.0f);
+  ASSERT_EQ(atlas->pages().size(), 2u);
+  EXPECT_EQ(atlas->pages()[1], dir / "assets" / "atlas_1.png");
+  EXPECT_EQ(atlas->sprites().size(), 3u);
+  EXPECT_EQ(atlas->Find("nope"), nullptr);
+
+  const AtlasSprite* enemy = atlas->Find("enemy_3");
+  ASSERT_NE(enemy, nullptr);
+  EXPECT_EQ(enemy->page, 0);
+  EXPECT_FLOAT_EQ(atlas->WorldWidth(*enemy), 0.42f);
+  const AtlasSprite* ground = atlas->Find("map_ground_02");
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(ground->page, 1);
+  EXPECT_FLOAT_EQ(atlas->WorldWidth(*ground), 13.66f);
+  const AtlasSprite* white = atlas->Find("white");
+  ASSERT_NE(white, nullptr);
+  EXPECT_EQ(white->w, 8);
+}
+
+TEST_F(SpriteAtlasTest, RefusesBrokenManifestsNamingFilePointerAndReason) {
+  const std::string ok = R"("scale": 2, "pages": ["atlas_0.png"])";
+  struct Case {
+    std::string text;
+    std::string pointerAndReason;  // what follows "<file>: "
+  };
+  const std::vector<Case> cases = {
+      {"{\"scale\": 2,", "(root): not JSON"},
+      {"[1, 2]", "(root): expected an object, got array"},
+      {R"({"pages": [], "sprites": {}})", "/scale: missing"},
+      {R"({"scale": 0, "pages": [], "sprites": {}})", "/scale: must be above 0, got 0"},
+      {R"({"scale": "2", "pages": [], "sprites": {}})", "/scale: expected a number, got string"},
+      {R"({"scale": 2, "pages": "atlas_0.png", "sprites": {}})", "/pages: expected an array, got string"},
+      {R"({"scale": 2, "pages": ["atlas_0.png", 7], "sprites": {}})", "/pages/1: expected a string, got number"},
+      {R"({"scale": 2, "pages": ["../secret.png"], "sprites": {}})", "/pages/0: expected a file name beside the manifest"},
+      {"{" + ok + "}", "/sprites: missing"},
+      {"{" + ok + R"(, "sprites": {"a": {"page": 1, "x": 0, "y": 0, "w": 4, "h": 4}}})",
+       "/sprites/a/page: page 1 is out of range (1 pages)"},
+      {"{" + ok + R"(, "sprites": {"a": {"page": -1, "x": 0, "y": 0, "w": 4, "h": 4}}})",
+       "/sprites/a/page: must be at least 0, got -1"},
+      {"{" + ok + R"(, "sprites": {"a/b": {"page": 0, "x": 0, "y": 0, "w": 0, "h": 4}}})",
+       "/sprites/a~1b/w: must be at least 1, got 0"},
+      {"{" + ok + R"(, "sprites": {"a": {"page": 0, "x": 0, "y": 0, "w": 4, "h": 2.5}}})",
+       "/sprites/a/h: expected an integer, got 2.5"},
+      {"{" + ok + R"(, "sprites": {"a": {"page": 0, "x": 0, "w": 4, "h": 4}}})", "/sprites/a/y: missing"},
+      {"{" + ok + R"(, "sprites": {"a": [0, 0, 0, 4, 4]}})", "/sprites/a: expected an object, got array"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = WriteText("atlas.json", c.text);
+    std::string error;
+    EXPECT_FALSE(SpriteAtlas::Load(file, &error)) << c.text;
+    EXPECT_EQ(error.rfind(file.string() + ": " + c.pointerAndReason, 0), 0u) << "got: " << error;
+  }
+
+  std::string error;
+  EXPECT_FALSE(SpriteAtlas::Load(dir / "missing.json", &error));
+  EXPECT_EQ(error, (dir / "missing.json").string() + ": (root): cannot open the file");
+}
+
+}  // namespace
+}  // namespace bm
