@@ -12,21 +12,32 @@ float AnchorPoints::Stretch(float w, float h) const {
 }
 
 void AnchorPoints::Start() {
-  SceneObject& o = object();
   const Vec2 screen = engine().screenSize;
-  const float k = Stretch(screen.x, screen.y);
+  Restretch(1, Stretch(screen.x, screen.y), true);
+}
+
+void AnchorPoints::OnScreenResize(Vec2 oldSize, Vec2 newSize) {
+  Restretch(Stretch(oldSize.x, oldSize.y), Stretch(newSize.x, newSize.y), false);
+}
+
+// Each adaptation is linear in the stretch k, so going from one k to another is the ratio of the
+// two applied to the object as it stands now.
+void AnchorPoints::Restretch(float from, float to, bool first) {
+  if (from == 0 || (to == from && !first)) return;
+  SceneObject& o = object();
+  const float ratio = to / from;
   auto stretchX = [&] {
     Vec3 p = o.position();
-    p.x = k * (p.x - disCameraView) + disCameraView;
+    p.x = ratio * (p.x - disCameraView) + disCameraView;
     o.SetPosition(p);
   };
   auto scaleXY = [&] {
-    o.localScale.x *= k;
-    o.localScale.y *= k;
+    o.localScale.x *= ratio;
+    o.localScale.y *= ratio;
   };
   switch (typeAnchor) {
     case TypeAnchor::ScaleX:
-      o.localScale.x *= k;
+      o.localScale.x *= ratio;
       break;
     case TypeAnchor::Scale:
       scaleXY();
@@ -35,8 +46,9 @@ void AnchorPoints::Start() {
       stretchX();
       break;
     case TypeAnchor::PointAnchorReverse: {
+      // x = (x0 - c) / k + c + 0.2: the start adds the 0.2 once, a resize keeps it.
       Vec3 p = o.position();
-      if (k != 0) p.x = (p.x - disCameraView) / k + disCameraView + 0.2f;
+      if (to != 0) p.x = (p.x - disCameraView - (first ? 0 : 0.2f)) * from / to + disCameraView + 0.2f;
       o.SetPosition(p);
       break;
     }
@@ -47,7 +59,7 @@ void AnchorPoints::Start() {
     case TypeAnchor::ScaleAndPointAnchorX: {
       stretchX();
       Vec3 p = o.position();
-      p.y += (heighSprite - k * heighSprite) * 0.5f;
+      p.y += (to - from) * -heighSprite * 0.5f;  // the start's (1 - k) * h / 2, from one k to the other
       o.SetPosition(p);
       scaleXY();
       break;

@@ -16,9 +16,15 @@ class AnchorPoints : public Component {
   float heighSprite = 4.48f;  // height used by the vertical correction
 
   void Start() override;
+  // Undoes the stretch made for the old screen and makes the new one, keeping any move since.
+  void OnScreenResize(Vec2 oldSize, Vec2 newSize) override;
 
   // The stretch factor for a screen of w x h pixels: 1 on the reference screen, above 1 when wider.
   float Stretch(float w, float h) const;
+
+ private:
+  // Moves and scales the object for a change of stretch from `from` to `to`; `first` at the start.
+  void Restretch(float from, float to, bool first);
 };
 
 }  // namespace bm

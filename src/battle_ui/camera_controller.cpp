@@ -83,6 +83,17 @@ void CameraController::Start() {
   if (cameraView) cameraView->orthographicSize = maxZoomSize;
 }
 
+void CameraController::OnScreenResize(Vec2 oldSize, Vec2 newSize) {
+  if (oldSize.x <= 0 || oldSize.y <= 0 || newSize.x <= 0 || newSize.y <= 0) return;
+  const float oldMax = maxZoomSize;
+  maxZoomSize = maxZoomSize * ((3 * oldSize.x) / (4 * oldSize.y)) / ((3 * newSize.x) / (4 * newSize.y));
+  screenWith = newSize.x;
+  screenHeigh = newSize.y;
+  if (!cameraView || !cameraZoom || oldMax <= 0) return;
+  cameraView->orthographicSize = std::min(cameraView->orthographicSize * maxZoomSize / oldMax, maxZoomSize);
+  BoundaryStep();
+}
+
 void CameraController::SetDefaultCamera() {
   Log::Write("SetDefaultCamera");
   SceneObject* zoomObject = cameraZoom ? cameraZoom : &object();

@@ -55,6 +55,8 @@ class CameraController : public Component {
   float zoom = 0;
 
   void Start() override;
+  // The full view follows the new screen shape; the zoom keeps its share of the full view.
+  void OnScreenResize(Vec2 oldSize, Vec2 newSize) override;
   void Update() override;
 
   // Puts the map camera back to its full view.

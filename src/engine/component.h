@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/math.h"
 #include "engine/delayed_calls.h"
 #include "engine/routine.h"
 
@@ -45,6 +46,9 @@ class Component {
   virtual void OnTriggerStay2D(SceneObject& /*other*/) {}
   virtual void OnTriggerExit2D(SceneObject& /*other*/) {}
   virtual void OnApplicationPause(bool /*paused*/) {}
+  // The screen changed size since the last frame (a window resize): lay out again as a fresh start
+  // on the new size would. Called on every started component, hidden ones too.
+  virtual void OnScreenResize(Vec2 /*oldSize*/, Vec2 /*newSize*/) {}
 
   // Timed routines: run at once up to the first wait; refused (empty handle) on a hidden object.
   RoutineHandle StartRoutine(Routine routine);

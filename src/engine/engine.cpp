@@ -347,6 +347,7 @@ void Engine::Frame(float realDeltaSeconds) {
   ++time.frameCount;
 
   input.BeginFrame();
+  LayOutAgainIfResized();
   SortCameras();
   physics_->Step(time.deltaTime);
   DispatchTaps();
@@ -361,6 +362,16 @@ void Engine::Frame(float realDeltaSeconds) {
   CompactLists();
   routines_.Compact();
   ApplySceneChange();
+}
+
+void Engine::LayOutAgainIfResized() {
+  const Vec2 before = laidOutScreen_;
+  laidOutScreen_ = screenSize;
+  if (before.x <= 0 || before.y <= 0 || (before.x == screenSize.x && before.y == screenSize.y)) return;
+  std::vector<Component*> all;
+  for (const auto& root : roots_) root->GetComponentsInChildren(all, true);
+  for (Component* c : all)
+    if (c->started_ && !c->destroyed_) c->OnScreenResize(before, screenSize);
 }
 
 void Engine::DispatchTaps() {

@@ -1,7 +1,8 @@
 // Engine: owns the scene objects, the clocks, the frame loop and every engine service.
 //
 // One frame, in this fixed order (creation order within each phase):
-//   1. input: fed events become this frame's input state; clocks advance
+//   1. input: fed events become this frame's input state; clocks advance; if the screen size
+//      changed, OnScreenResize of every started component
 //   2. physics step on the game clock, then trigger begin / continue / end reactions
 //   3. tap reactions of the object under the pointer pressed this frame
 //   4. start steps of components that became active
@@ -148,6 +149,8 @@ class Engine {
   DelayedCalls calls_;
 
   std::vector<std::unique_ptr<SceneObject>> roots_;
+  Vec2 laidOutScreen_{0, 0};  // the screen size the started components laid themselves out for
+  void LayOutAgainIfResized();
   size_t objectCount_ = 0;
   uint64_t nextObjectId_ = 1;
   uint64_t nextComponentSeq_ = 1;

@@ -546,10 +546,13 @@ void DrawLand(std::string& s, const Frame& f, const MapData& map, const Palette&
   s += "<g opacity=\"0.3\" filter=\"url(#blurSoft)\">\n";
   for (const AreaData& a : map.land) s += AreaShape(f, a, 2, {-5, 6}, "fill=\"#2a1a10\"") + "\n";
   s += "</g>\n<g>\n";
-  const std::string rim = std::string("fill=\"") + pal.padRim + "\" stroke=\"" + pal.padRim + "\" stroke-width=\"8\"";
+  // Round joins soften the stepped outline that rows of boxes give.
+  const std::string rim = std::string("fill=\"") + pal.padRim + "\" stroke=\"" + pal.padRim +
+                          "\" stroke-width=\"8\" stroke-linejoin=\"round\"";
   for (const AreaData& a : map.land) s += AreaShape(f, a, 0, {}, rim.c_str()) + "\n";
   s += "</g>\n<g>\n";
-  const std::string top = std::string("fill=\"") + pal.padTop + "\"";
+  const std::string top = std::string("fill=\"") + pal.padTop + "\" stroke=\"" + pal.padTop +
+                          "\" stroke-width=\"2\" stroke-linejoin=\"round\"";
   for (const AreaData& a : map.land) s += AreaShape(f, a, 0, {}, top.c_str()) + "\n";
   s += "</g>\n<g>\n";
   for (const AreaData& a : map.land) s += AreaShape(f, a, 0, {}, "fill=\"url(#tiles)\"") + "\n";
