@@ -35,16 +35,21 @@ macro(brakmoor_art_claim_stem stem source)
   list(APPEND ART_STEM_SOURCES ${source})
 endmacro()
 
-foreach(svg ${ART_SVGS})
-  get_filename_component(stem ${svg} NAME_WE)
-  brakmoor_art_claim_stem(${stem} ${svg})
-  set(png ${ART_PNG_DIR}/${stem}.png)
-  add_custom_command(OUTPUT ${png}
-    COMMAND ${RSVG_CONVERT} --zoom 2 --format png -o ${png} ${svg}
+# One SVG to its PNG at twice the reference size, collected for the packer.
+macro(brakmoor_art_rasterise stem svg)
+  set(_art_png ${ART_PNG_DIR}/${stem}.png)
+  add_custom_command(OUTPUT ${_art_png}
+    COMMAND ${RSVG_CONVERT} --zoom 2 --format png -o ${_art_png} ${svg}
     DEPENDS ${svg}
     COMMENT "Rasterising ${stem}"
     VERBATIM)
-  list(APPEND ART_PNGS ${png})
+  list(APPEND ART_PNGS ${_art_png})
+endmacro()
+
+foreach(svg ${ART_SVGS})
+  get_filename_component(stem ${svg} NAME_WE)
+  brakmoor_art_claim_stem(${stem} ${svg})
+  brakmoor_art_rasterise(${stem} ${svg})
 endforeach()
 
 # Map grounds: brakmoor-mapart draws each data/maps/mapNN.json as an SVG, rasterised like the rest.
@@ -59,18 +64,12 @@ if(TARGET brakmoor-mapart)
     set(stem map_ground_${CMAKE_MATCH_1})
     brakmoor_art_claim_stem(${stem} ${json})
     set(svg ${ART_GEN_DIR}/${stem}.svg)
-    set(png ${ART_PNG_DIR}/${stem}.png)
     add_custom_command(OUTPUT ${svg}
       COMMAND $<TARGET_FILE:brakmoor-mapart> ${json} ${svg}
       DEPENDS ${json} brakmoor-mapart
       COMMENT "Drawing ${stem}"
       VERBATIM)
-    add_custom_command(OUTPUT ${png}
-      COMMAND ${RSVG_CONVERT} --zoom 2 --format png -o ${png} ${svg}
-      DEPENDS ${svg}
-      COMMENT "Rasterising ${stem}"
-      VERBATIM)
-    list(APPEND ART_PNGS ${png})
+    brakmoor_art_rasterise(${stem} ${svg})
   endforeach()
 endif()
 
