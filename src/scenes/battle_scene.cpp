@@ -9,6 +9,7 @@
 
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
+#include "battle_ui/anchor_points.h"
 #include "battle_ui/button_game.h"
 #include "battle_ui/buy_bar.h"
 #include "battle_ui/camera_controller.h"
@@ -17,6 +18,7 @@
 #include "enemies/enemy.h"
 #include "engine/camera.h"
 #include "engine/log.h"
+#include "engine/animator.h"
 #include "engine/physics2d.h"
 #include "engine/prefs.h"
 #include "engine/presentation.h"
@@ -35,6 +37,7 @@
 #include "services/ad_mob_class.h"
 #include "services/online_manager.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_well_come.h"
 
 namespace bm {
 namespace {
@@ -248,6 +251,39 @@ void WireSoundSwitches(Engine& e, const BattleScreen& screen) {
     }
 }
 
+// The scene-change cover: it fades in (with its closing sound) when the battle is left, and a copy
+// of it fades out (with its opening sound) as the battle appears. Both clips run on real time.
+void AddCoverAnimations(Engine& e, const BattleScreen& screen) {
+  SceneObject* closing = screen.wellcomClose;
+  if (!closing) return;
+  auto* closeSound = closing->AddComponent<SoundWellComeScenePlay>();
+  AnimationClip fadeIn{.name = "Close", .length = ButtonGame::kSceneCoverSeconds * 0.6f};
+  fadeIn.alpha = {{0, 0}, {fadeIn.length, 1}};
+  fadeIn.events.push_back({0, [closeSound] { closeSound->SoundCloseWellCome(); }});
+  auto* closeAnim = closing->AddComponent<Animator>();
+  closeAnim->useRealTime = true;
+  closeAnim->AddClip(std::move(fadeIn));
+
+  SceneObject* opening = e.CreateObject("WellcomOpen", closing->parent());
+  opening->SetLayer(closing->layer());
+  opening->localPosition = closing->localPosition;
+  opening->localScale = closing->localScale;
+  if (auto* art = closing->GetComponent<SpriteRenderer>()) Sprite(opening, art->sprite, art->size, art->sortingOrder, art->color);
+  if (auto* anchor = closing->GetComponent<AnchorPoints>()) {
+    auto* same = opening->AddComponent<AnchorPoints>();
+    same->typeAnchor = anchor->typeAnchor;
+    same->disCameraView = anchor->disCameraView;
+  }
+  auto* openSound = opening->AddComponent<SoundWellComeScenePlay>();
+  AnimationClip fadeOut{.name = "Open", .length = 0.6f};
+  fadeOut.alpha = {{0, 1}, {fadeOut.length, 0}};
+  fadeOut.events.push_back({0, [openSound] { openSound->SoundOpenWellCome(); }});
+  fadeOut.events.push_back({fadeOut.length, [opening] { opening->SetActive(false); }});
+  auto* openAnim = opening->AddComponent<Animator>();
+  openAnim->useRealTime = true;
+  openAnim->AddClip(std::move(fadeOut));
+}
+
 // ---------------------------------------------------------------- scenes
 
 // Everything a battle is built from, loaded once.
@@ -335,6 +371,7 @@ void BuildBattle(Engine& e, const BattleData& battle) {
   gc->clipFalse = {"lose"};
   BattleScreen screen = BuildBattleScreen(e, battle.layout, *gc);
   WireSoundSwitches(e, screen);
+  AddCoverAnimations(e, screen);
   WireBuyBar(e, screen, battle.towers);
   if (ButtonBuyBar::instan) ApplyItemCharges(*ButtonBuyBar::instan, battle.items);
 }

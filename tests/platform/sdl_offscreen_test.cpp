@@ -118,7 +118,7 @@ TEST_F(OffscreenTest, BattlePictureShowsTheWholeMapWidthOnWideAndSquareScreens) 
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     engine.screenSize = {static_cast<float>(c.w), static_cast<float>(c.h)};
     engine.LoadSceneNow("GamePlay");
-    HeadlessDriver(engine).Steps(2);  // the camera fits itself to the screen when it starts
+    HeadlessDriver(engine).Steps(40);  // the camera fits itself when it starts; the opening cover fades in 0.6 s
     std::string path = (fs::temp_directory_path() / ("brakmoor-shot-" + std::to_string(getpid()) + ".png")).string();
     ASSERT_TRUE(RenderToPng(engine, c.w, c.h, path));
     int w = 0, h = 0, channels = 0;
