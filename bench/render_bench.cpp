@@ -1,4 +1,4 @@
-// Render benchmark: a typical battle view and a crowded one, drawn off-screen at 854x480 by the software renderer.
+// Render benchmark: a typical battle view and a crowded one, drawn off-screen at 854x480 by the CPU rasteriser.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -155,6 +155,9 @@ void RunView(benchmark::State& state, int enemies, bool accelerated = false) {
     state.SkipWithError("no off-screen renderer");
     return;
   }
+  // One frame first: it loads the atlas pages and glyphs, which a running game has done long before.
+  view.Render();
+  view.Finish();
   for (auto _ : state) {
     state.PauseTiming();
     view.Step();

@@ -1,11 +1,14 @@
-// Off-screen drawing: memory surface, software renderer, pixel read-back and PNG output.
+// Off-screen drawing: the CPU rasteriser or a hidden accelerated target, pixel read-back and PNG output.
 #include "platform/sdl/offscreen.h"
 
 #include <SDL.h>
 #include <stb_image_write.h>
 
+#include <new>
+
 #include "engine/log.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/soft_device.h"
 
 namespace bm {
 namespace {
@@ -29,11 +32,11 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
   std::unique_ptr<OffscreenRenderer> out(new OffscreenRenderer());
   out->width_ = width;
   out->height_ = height;
-  out->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!out->surface_) return fail(std::string("Off-screen surface failed: ") + SDL_GetError());
-  out->renderer_ = SDL_CreateSoftwareRenderer(out->surface_);
-  if (!out->renderer_) return fail(std::string("Off-screen renderer failed: ") + SDL_GetError());
-  out->drawer_ = std::make_unique<SdlRenderer>(out->renderer_);
+  try {
+    out->drawer_ = std::make_unique<SdlRenderer>(std::make_unique<SoftDevice>(width, height));
+  } catch (const std::bad_alloc&) {
+    return fail("Off-screen picture " + std::to_string(width) + "x" + std::to_string(height) + " does not fit in memory");
+  }
   out->drawer_->present = false;
   return out;
 }
@@ -70,15 +73,10 @@ OffscreenRenderer::~OffscreenRenderer() {
   if (target_) SDL_DestroyTexture(target_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  if (surface_) SDL_FreeSurface(surface_);
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void OffscreenRenderer::Finish() const {
-  uint8_t pixel[4];
-  const SDL_Rect one{0, 0, 1, 1};
-  SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_RGBA32, pixel, 4);  // returns once the queue is drawn
-}
+void OffscreenRenderer::Finish() const { drawer_->device().Finish(); }
 
 void OffscreenRenderer::AttachTo(Engine& engine) {
   engine.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
@@ -89,9 +87,8 @@ void OffscreenRenderer::RenderFrame(Engine& engine) { drawer_->RenderFrame(engin
 
 std::vector<uint8_t> OffscreenRenderer::ReadPixels() const {
   std::vector<uint8_t> rgba(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
-  SDL_RenderSetViewport(renderer_, nullptr);  // read-back covers the viewport only
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width_ * 4) != 0) {
-    Log::Warning(std::string("Off-screen read-back failed: ") + SDL_GetError());
+  if (!drawer_->device().ReadPixels(rgba.data(), width_ * 4)) {
+    Log::Warning("Off-screen read-back failed: " + drawer_->device().LastError());
     return {};
   }
   std::vector<uint8_t> rgb(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3);
@@ -110,7 +107,7 @@ bool OffscreenRenderer::WritePng(const std::string& path) const {
 bool OffscreenRenderer::WritePng(const std::filesystem::path& file, std::string* error) const {
   std::vector<uint8_t> rgb = ReadPixels();
   if (rgb.empty()) {
-    if (error) *error = "Could not read the picture back for " + file.string() + ": " + SDL_GetError();
+    if (error) *error = "Could not read the picture back for " + file.string() + ": " + drawer_->device().LastError();
     return false;
   }
   if (stbi_write_png(file.string().c_str(), width_, height_, 3, rgb.data(), width_ * 3) == 0) {

@@ -1,4 +1,4 @@
-// Off-screen drawing: the SDL renderer on a memory surface, read back as pixels or written as a PNG.
+// Off-screen drawing: the SDL renderer on our CPU rasteriser (or an accelerated target), read back as pixels or a PNG.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 
 #include "platform/renderer.h"
 
-struct SDL_Surface;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
@@ -20,7 +19,7 @@ class SdlRenderer;
 
 class OffscreenRenderer : public Renderer {
  public:
-  // A width x height surface with a software renderer; nullptr (with a warning) when SDL refuses.
+  // A width x height picture drawn by the CPU rasteriser; nullptr (with a warning) when it cannot be made.
   static std::unique_ptr<OffscreenRenderer> Create(int width, int height);
   // The same, saying why in `error` instead of logging.
   static std::unique_ptr<OffscreenRenderer> Create(int width, int height, std::string* error);
@@ -50,7 +49,6 @@ class OffscreenRenderer : public Renderer {
  private:
   OffscreenRenderer() = default;
   int width_ = 0, height_ = 0;
-  SDL_Surface* surface_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Texture* target_ = nullptr;
   bool videoStarted_ = false;

@@ -43,12 +43,12 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
   return cp;
 }
 
-SdlFont::SdlFont(SDL_Renderer* target) : target_(target) {}
+SdlFont::SdlFont(DrawDevice& device) : device_(device) {}
 
 SdlFont::~SdlFont() {
   for (auto& p : pages_)
-    if (p->texture_) SDL_DestroyTexture(p->texture_);
-  for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
+    if (p->texture_) device_.DestroyTexture(p->texture_);
+  for (DeviceTexture* t : retired_) device_.DestroyTexture(t);
 }
 
 bool SdlFont::Load(const std::filesystem::path& file, std::string* error) {
@@ -64,7 +64,7 @@ bool SdlFont::Load(const std::filesystem::path& file, std::string* error) {
   int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&info->font, bytes.data(), offset)) return fail("not a TrueType font");
   for (auto& p : pages_)
-    if (p->texture_) SDL_DestroyTexture(p->texture_);
+    if (p->texture_) device_.DestroyTexture(p->texture_);
   pages_.clear();
   data_ = std::move(bytes);
   info->font.data = data_.data();  // the moved buffer keeps its storage, but say so explicitly
@@ -121,14 +121,11 @@ GlyphPage* SdlFont::Page(int pixelHeight) {
     side *= 2;
   page->side_ = side;
   page->alpha_.assign(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
-  page->texture_ = SDL_CreateTexture(target_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, side, side);
+  page->texture_ = MakePageTexture(*page);
   if (!page->texture_) {
-    Log::Warning(std::string("Glyph page texture failed: ") + SDL_GetError());
+    Log::Warning("Glyph page texture failed: " + device_.LastError());
     return nullptr;
   }
-  SDL_SetTextureBlendMode(page->texture_, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(page->texture_, SDL_ScaleModeLinear);
-  Upload(*page, 0, 0, side, side);
   pages_.push_back(std::move(page));
   return pages_.back().get();
 }
@@ -146,26 +143,39 @@ void SdlFont::Upload(GlyphPage& page, int x, int y, int w, int h) {
     }
   }
   SDL_Rect r{x, y, w, h};
-  SDL_UpdateTexture(page.texture_, &r, rgba_.data(), w * 4);
+  device_.UpdateTexture(page.texture_, &r, rgba_.data(), w * 4);
+}
+
+DeviceTexture* SdlFont::MakePageTexture(GlyphPage& page) {
+  // White with coverage as alpha, the whole page at once.
+  const size_t n = static_cast<size_t>(page.side_) * static_cast<size_t>(page.side_);
+  rgba_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t px[4] = {255, 255, 255, page.alpha_[i]};
+    std::memcpy(&rgba_[i], px, 4);
+  }
+  return device_.CreateTexture(page.side_, page.side_, rgba_.data());
 }
 
 bool SdlFont::Grow(GlyphPage& page) {
   if (page.side_ >= kMaxPageSide) return false;
-  int side = page.side_ * 2;
-  SDL_Texture* t = SDL_CreateTexture(target_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, side, side);
-  if (!t) return false;
+  const int oldSide = page.side_, side = oldSide * 2;
   std::vector<uint8_t> alpha(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
-  for (int row = 0; row < page.side_; ++row)
-    std::copy_n(&page.alpha_[static_cast<size_t>(row) * static_cast<size_t>(page.side_)], page.side_,
+  for (int row = 0; row < oldSide; ++row)
+    std::copy_n(&page.alpha_[static_cast<size_t>(row) * static_cast<size_t>(oldSide)], oldSide,
                 &alpha[static_cast<size_t>(row) * static_cast<size_t>(side)]);
+  std::vector<uint8_t> oldAlpha = std::move(page.alpha_);
+  page.alpha_ = std::move(alpha);
+  page.side_ = side;
+  DeviceTexture* t = MakePageTexture(page);
+  if (!t) {
+    page.alpha_ = std::move(oldAlpha);
+    page.side_ = oldSide;
+    return false;
+  }
   // Vertices already queued this frame may still name the old texture: free it after the frame.
   retired_.push_back(page.texture_);
   page.texture_ = t;
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  page.alpha_ = std::move(alpha);
-  page.side_ = side;
-  Upload(page, 0, 0, side, side);
   return true;
 }
 
@@ -231,11 +241,11 @@ bool SdlFont::HasPage(int pixelHeight) const {
 }
 
 void SdlFont::EndFrame() {
-  for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
+  for (DeviceTexture* t : retired_) device_.DestroyTexture(t);
   retired_.clear();
   for (size_t i = pages_.size(); i-- > 0;) {
     if (frame_ - pages_[i]->lastUsed_ > kEvictAfterFrames) {
-      if (pages_[i]->texture_) SDL_DestroyTexture(pages_[i]->texture_);
+      if (pages_[i]->texture_) device_.DestroyTexture(pages_[i]->texture_);
       pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }

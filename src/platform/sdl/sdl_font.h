@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <SDL.h>
+#include "platform/sdl/draw_device.h"
 
 namespace bm {
 
@@ -28,7 +28,7 @@ class GlyphPage {
   float ascent() const { return ascent_; }          // pixels above the baseline
   float lineHeight() const { return lineHeight_; }  // baseline to baseline
   int side() const { return side_; }
-  SDL_Texture* texture() const { return texture_; }
+  DeviceTexture* texture() const { return texture_; }
 
  private:
   friend class SdlFont;
@@ -36,7 +36,7 @@ class GlyphPage {
   float scale_ = 0, ascent_ = 0, lineHeight_ = 0;
   int side_ = 0;
   std::vector<uint8_t> alpha_;  // side_ x side_ coverage
-  SDL_Texture* texture_ = nullptr;
+  DeviceTexture* texture_ = nullptr;
   int cursorX_ = 0, cursorY_ = 0, rowHeight_ = 0;
   bool full_ = false;
   uint64_t lastUsed_ = 0;
@@ -47,8 +47,8 @@ class GlyphPage {
 
 class SdlFont {
  public:
-  // Textures are made on `target`, which must outlive this object.
-  explicit SdlFont(SDL_Renderer* target);
+  // Textures are made on `device`, which must outlive this object.
+  explicit SdlFont(DrawDevice& device);
   ~SdlFont();
   SdlFont(const SdlFont&) = delete;
   SdlFont& operator=(const SdlFont&) = delete;
@@ -78,14 +78,15 @@ class SdlFont {
   Glyph Rasterise(GlyphPage& page, uint32_t codepoint);
   bool Grow(GlyphPage& page);
   void Upload(GlyphPage& page, int x, int y, int w, int h);
+  DeviceTexture* MakePageTexture(GlyphPage& page);
 
-  SDL_Renderer* target_;
+  DrawDevice& device_;
   std::vector<unsigned char> data_;
   std::unique_ptr<Info> info_;
   bool defaultTried_ = false;
   uint64_t frame_ = 1;
   std::vector<std::unique_ptr<GlyphPage>> pages_;
-  std::vector<SDL_Texture*> retired_;
+  std::vector<DeviceTexture*> retired_;
   std::vector<uint32_t> rgba_;  // upload scratch
 };
 

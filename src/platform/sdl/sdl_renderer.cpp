@@ -43,9 +43,11 @@ Axes AxesOf(const ViewTransform& view, Vec2 position, float angle, Vec2 scale) {
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* target) : target_(target), textures_(target), font_(target) {
-  SDL_RendererInfo info{};
-  uprightSmallParticles_ = SDL_GetRendererInfo(target, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+SdlRenderer::SdlRenderer(SDL_Renderer* target) : SdlRenderer(MakeSdlDevice(target)) {}
+
+SdlRenderer::SdlRenderer(std::unique_ptr<DrawDevice> device)
+    : device_(std::move(device)), textures_(*device_), font_(*device_) {
+  uprightSmallParticles_ = device_->software();
   vertices_.reserve(8192);
   indices_.reserve(12288);
   sprites_.reserve(1024);
@@ -64,18 +66,17 @@ void SdlRenderer::RenderFrame(Engine& engine) {
   drawCalls_ = 0;
 
   // Parts of the screen no camera covers stay black instead of showing an old frame.
-  SDL_RenderSetViewport(target_, nullptr);
-  SDL_RenderSetClipRect(target_, nullptr);
-  SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
-  SDL_RenderClear(target_);
+  device_->SetViewport(nullptr);
+  device_->SetClip(nullptr);
+  device_->Clear({0, 0, 0, 255});
 
   list_.Collect(engine);
   if (sprites_.size() > 2 * list_.items().size() + 1024) sprites_.clear();  // forget components long gone
   for (const Camera* camera : engine.cameras())
     if (camera->enabled() && camera->object().activeInHierarchy()) DrawCamera(*camera, engine.screenSize.y);
 
-  SDL_RenderSetViewport(target_, nullptr);
-  SDL_RenderSetClipRect(target_, nullptr);
+  device_->SetViewport(nullptr);
+  device_->SetClip(nullptr);
   if (showFrameRate && font_.LoadDefault()) {
     int height = std::max(12, static_cast<int>(std::lround(14.0f * engine.screenSize.y / 480.0f)));
     if (GlyphPage* page = font_.Page(height)) {
@@ -88,24 +89,19 @@ void SdlRenderer::RenderFrame(Engine& engine) {
     }
   }
   font_.EndFrame();
-  if (present) SDL_RenderPresent(target_);
+  if (present) device_->Present();
 }
 
 void SdlRenderer::DrawCamera(const Camera& camera, float screenHeight) {
   SDL_Rect vp = ToSdlRect(camera.pixelRect(), screenHeight);
   if (vp.w <= 0 || vp.h <= 0) return;
-  SDL_RenderSetViewport(target_, &vp);
+  device_->SetViewport(&vp);
   SDL_Rect clip{0, 0, vp.w, vp.h};  // relative to the viewport
-  SDL_RenderSetClipRect(target_, &clip);
+  device_->SetClip(&clip);
   viewWidth_ = static_cast<float>(vp.w);
   viewHeight_ = static_cast<float>(vp.h);
 
-  if (camera.clearBackground) {
-    SDL_Color bg = ToSdl(camera.background);
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(target_, bg.r, bg.g, bg.b, bg.a);
-    SDL_RenderFillRect(target_, nullptr);  // the viewport only, unlike SDL_RenderClear
-  }
+  if (camera.clearBackground) device_->FillViewport(ToSdl(camera.background));
 
   const ViewTransform view = ViewTransform::Of(camera, screenHeight, static_cast<float>(vp.x), static_cast<float>(vp.y));
   if (view.pixelsPerUnit <= 0) return;
@@ -121,7 +117,7 @@ void SdlRenderer::DrawCamera(const Camera& camera, float screenHeight) {
   Flush();
 }
 
-void SdlRenderer::UseTexture(SDL_Texture* texture) {
+void SdlRenderer::UseTexture(DeviceTexture* texture) {
   if (texture == batchTexture_) return;
   Flush();
   batchTexture_ = texture;
@@ -130,11 +126,11 @@ void SdlRenderer::UseTexture(SDL_Texture* texture) {
 
 void SdlRenderer::Flush() {
   if (!indices_.empty() && batchTexture_) {
-    // Unblended copies are far cheaper for the software renderer; only whole opaque runs qualify.
+    // Unblended copies are far cheaper in software; only whole opaque runs qualify.
     if (textures_.IsOpaque(batchTexture_))
-      SDL_SetTextureBlendMode(batchTexture_, batchOpaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(target_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+      device_->SetBlend(batchTexture_, batchOpaque_ ? DeviceBlend::None : DeviceBlend::Blend);
+    device_->DrawTriangles(batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                           static_cast<int>(indices_.size()));
     ++drawCalls_;
   }
   vertices_.clear();

@@ -1,14 +1,15 @@
-// SdlRenderer: draws every camera's shapes, sprites, text and particles, batched per texture, on an SDL_Renderer.
+// SdlRenderer: draws every camera's shapes, sprites, text and particles, batched per texture, on a drawing device.
 //
 // Per camera (depth order, its viewport, its culling mask), everything sorts by sortingOrder, then
 // creation order. Flat shapes and particles draw from the atlas's "white" picture, so a run of
-// shapes, sprites and particles on one atlas page is a single SDL_RenderGeometry call; a batch
+// shapes, sprites and particles on one atlas page is a single triangle-list call; a batch
 // ends only where the texture changes (another page, a glyph page) or the camera ends.
 // Engine pixels are the renderer's output pixels, so a camera's pixels per unit already holds the
 // window's pixel density: text is rasterised at exactly the height it has on screen.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "engine/presentation.h"
 #include "platform/draw_list.h"
 #include "platform/renderer.h"
+#include "platform/sdl/draw_device.h"
 #include "platform/sdl/sdl_font.h"
 #include "platform/sdl/sdl_textures.h"
 
@@ -28,6 +30,8 @@ class SdlRenderer : public Renderer {
  public:
   // Draws on `target`, which the caller owns and keeps alive while this renderer is used.
   explicit SdlRenderer(SDL_Renderer* target);
+  // Draws on `device`, owned from now on.
+  explicit SdlRenderer(std::unique_ptr<DrawDevice> device);
   ~SdlRenderer() override;
 
   void RenderFrame(Engine& engine) override;
@@ -36,12 +40,13 @@ class SdlRenderer : public Renderer {
   // Presents the finished frame (windows); off-screen surfaces need no present.
   bool present = true;
 
-  // SDL_RenderGeometry calls of the last frame.
+  // Triangle-list calls of the last frame.
   int drawCalls() const { return drawCalls_; }
   // Reads sprites from this manifest instead of AssetDir()/atlas.json.
   void SetAtlasPath(const std::filesystem::path& manifest);
   SdlTextures& textures() { return textures_; }
   SdlFont& font() { return font_; }
+  DrawDevice& device() { return *device_; }
 
  private:
   struct CachedSprite {
@@ -57,21 +62,21 @@ class SdlRenderer : public Renderer {
   void QueueText(std::string_view text, TextLabel::Align align, float verticalAnchor, Vec2 origin, Vec2 axisX,
                  Vec2 axisY, GlyphPage& page, SDL_Color color, bool outline);
   const SpriteRegion& Resolve(const Component* owner, const std::string& name);
-  void UseTexture(SDL_Texture* texture);
+  void UseTexture(DeviceTexture* texture);
   void Quad(const Vec2 corners[4], float u0, float v0, float u1, float v1, SDL_Color color);
   void Flush();
 
-  SDL_Renderer* target_;
+  std::unique_ptr<DrawDevice> device_;  // before the textures and the font, which free on it
   SdlTextures textures_;
   SdlFont font_;
   DrawList list_;
   FrameRateCounter frameRate_;
   std::unordered_map<const Component*, CachedSprite> sprites_;
-  // SDL's software renderer draws a turned quad many times slower than an upright one, so there
+  // Software drawing fills a turned quad much slower than an upright one, so there
   // particles smaller than this many pixels are drawn upright (invisible at that size).
   static constexpr float kSmallParticlePixels = 24;
   bool uprightSmallParticles_ = false;
-  SDL_Texture* batchTexture_ = nullptr;
+  DeviceTexture* batchTexture_ = nullptr;
   bool batchOpaque_ = false;  // the batch's page has no transparency and no vertex fades it
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;

@@ -1,4 +1,4 @@
-// SdlTextures: atlas manifest, PNG pages decoded with stb_image into static RGBA textures.
+// SdlTextures: atlas manifest, PNG pages decoded with stb_image into RGBA device textures.
 #include "platform/sdl/sdl_textures.h"
 
 #include <stb_image.h>
@@ -7,30 +7,17 @@
 #include "platform/asset_dir.h"
 
 namespace bm {
-namespace {
-
-SDL_Texture* MakeTexture(SDL_Renderer* target, int w, int h, const void* rgba) {
-  SDL_Texture* t = SDL_CreateTexture(target, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (!t) return nullptr;
-  SDL_UpdateTexture(t, nullptr, rgba, w * 4);
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  return t;
-}
-
-}  // namespace
-
-SdlTextures::SdlTextures(SDL_Renderer* target) : target_(target), manifest_(AssetDir() / "atlas.json") {}
+SdlTextures::SdlTextures(DrawDevice& device) : device_(device), manifest_(AssetDir() / "atlas.json") {}
 
 SdlTextures::~SdlTextures() {
   for (Page& p : pages_)
-    if (p.texture) SDL_DestroyTexture(p.texture);
-  if (plainWhite_) SDL_DestroyTexture(plainWhite_);
+    if (p.texture) device_.DestroyTexture(p.texture);
+  if (plainWhite_) device_.DestroyTexture(plainWhite_);
 }
 
 void SdlTextures::SetAtlasPath(std::filesystem::path manifest) {
   for (Page& p : pages_)
-    if (p.texture) SDL_DestroyTexture(p.texture);
+    if (p.texture) device_.DestroyTexture(p.texture);
   pages_.clear();
   opaque_.clear();
   atlas_.reset();
@@ -71,13 +58,13 @@ SdlTextures::Page* SdlTextures::LoadPage(int index) {
   p.width = w;
   p.height = h;
   const stbi_uc* rgba = pixels;
-  p.texture = MakeTexture(target_, w, h, rgba);
+  p.texture = device_.CreateTexture(w, h, rgba);
   bool opaque = true;
   for (size_t i = 3, n = static_cast<size_t>(w) * static_cast<size_t>(h) * 4; i < n && opaque; i += 4) opaque = rgba[i] == 255;
   stbi_image_free(pixels);
   if (opaque && p.texture) opaque_.push_back(p.texture);
   if (!p.texture) {
-    Log::Warning("Atlas page " + file.string() + " has no texture: " + SDL_GetError());
+    Log::Warning("Atlas page " + file.string() + " has no texture: " + device_.LastError());
     return nullptr;
   }
   return &p;
@@ -125,7 +112,7 @@ const SpriteRegion& SdlTextures::White() {
   }
   if (!plainWhite_) {
     const uint32_t pixel = 0xFFFFFFFFu;
-    plainWhite_ = MakeTexture(target_, 1, 1, &pixel);
+    plainWhite_ = device_.CreateTexture(1, 1, &pixel);
   }
   white_ = {plainWhite_, 0.5f, 0.5f, 0.5f, 0.5f, 0.01f, 0.01f};
   return white_;

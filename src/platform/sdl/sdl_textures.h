@@ -1,4 +1,4 @@
-// SdlTextures: the sprite atlas and its pages as SDL textures, each page loaded on first use.
+// SdlTextures: the sprite atlas and its pages as drawing-device textures, each page loaded on first use.
 #pragma once
 
 #include <filesystem>
@@ -8,15 +8,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include <SDL.h>
-
+#include "platform/sdl/draw_device.h"
 #include "platform/sprite_atlas.h"
 
 namespace bm {
 
 // A picture ready to draw: its texture and texture coordinates (0..1), plus its world size.
 struct SpriteRegion {
-  SDL_Texture* texture = nullptr;
+  DeviceTexture* texture = nullptr;
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   float worldWidth = 0, worldHeight = 0;
   explicit operator bool() const { return texture != nullptr; }
@@ -24,8 +23,8 @@ struct SpriteRegion {
 
 class SdlTextures {
  public:
-  // Textures are made on `target`, which must outlive this object.
-  explicit SdlTextures(SDL_Renderer* target);
+  // Textures are made on `device`, which must outlive this object.
+  explicit SdlTextures(DrawDevice& device);
   ~SdlTextures();
   SdlTextures(const SdlTextures&) = delete;
   SdlTextures& operator=(const SdlTextures&) = delete;
@@ -42,29 +41,29 @@ class SdlTextures {
   // flat shapes and particles draw from it so they share the sprites' batch.
   const SpriteRegion& White();
   // True for a loaded page without a single transparent pixel (map grounds): it may be drawn unblended.
-  bool IsOpaque(const SDL_Texture* texture) const {
-    for (const SDL_Texture* t : opaque_)
+  bool IsOpaque(const DeviceTexture* texture) const {
+    for (const DeviceTexture* t : opaque_)
       if (t == texture) return true;
     return false;
   }
 
  private:
   struct Page {
-    SDL_Texture* texture = nullptr;
+    DeviceTexture* texture = nullptr;
     int width = 0, height = 0;
     bool tried = false;
   };
   Page* LoadPage(int index);
 
-  SDL_Renderer* target_;
+  DrawDevice& device_;
   std::filesystem::path manifest_;
   bool atlasTried_ = false;
   std::optional<SpriteAtlas> atlas_;
   std::vector<Page> pages_;
-  std::vector<const SDL_Texture*> opaque_;
+  std::vector<const DeviceTexture*> opaque_;
   SpriteRegion white_;
   bool whiteReady_ = false;
-  SDL_Texture* plainWhite_ = nullptr;
+  DeviceTexture* plainWhite_ = nullptr;
   std::unordered_set<std::string> missingLogged_;
 };
 

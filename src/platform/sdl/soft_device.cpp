@@ -1,0 +1,704 @@
+// SoftDevice: triangle and rectangle set-up, span filling with sampling, modulation and blending, banded threads.
+#include "platform/sdl/soft_device.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace bm {
+
+static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian RGBA words");
+
+namespace {
+
+constexpr int kSub = 256;              // vertex positions in 1/256 pixel
+constexpr int kBandRows = 16;          // rows per unit of parallel work
+constexpr int64_t kParallelArea = 120000;  // queued pixels below which one thread is quicker
+constexpr double kMaxCoord = 1 << 20;  // vertex positions are clamped to this many pixels
+
+uint32_t Pack(SDL_Color c) {
+  return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
+         static_cast<uint32_t>(c.a) << 24;
+}
+
+// Per channel a * b / 255, rounded.
+inline uint32_t Modulate(uint32_t s, uint32_t m) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t p = ((s >> shift) & 255u) * ((m >> shift) & 255u) + 128u;
+    out |= ((p + (p >> 8)) >> 8) << shift;
+  }
+  return out;
+}
+
+// Two 8-bit lanes (bits 0-7 and 16-23) of a*wa + b*wb, weights summing to 255, divided by 255 and rounded.
+inline uint32_t Mix255(uint32_t a, uint32_t b, uint32_t wa) {
+  uint32_t t = a * wa + b * (255u - wa) + 0x00800080u;
+  return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// dst = src*a + dst*(1-a) for colour; alpha a + dstA*(1-a).
+inline uint32_t Blend(uint32_t s, uint32_t d) {
+  const uint32_t a = s >> 24;
+  if (a == 255) return s;
+  if (a == 0) return d;
+  const uint32_t rb = Mix255(s & 0x00FF00FFu, d & 0x00FF00FFu, a);
+  const uint32_t ga = Mix255(((s >> 8) & 0x000000FFu) | 0x00FF0000u, (d >> 8) & 0x00FF00FFu, a);
+  return rb | ga << 8;
+}
+
+// Lanes of a + (b - a) * f / 256 for f in 0..255.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+  const uint32_t g = 256 - f;
+  const uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+  const uint32_t ga = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+  return rb | ga;
+}
+
+inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }  // b > 0
+
+int64_t Snap(float value, int offset) {
+  double v = std::clamp(static_cast<double>(value) + offset, -kMaxCoord, kMaxCoord);
+  return std::llround(v * kSub);
+}
+
+// Texel coordinates in 1/65536 texel.
+inline int64_t Fixed(double texels) { return std::llround(std::clamp(texels, -1e9, 1e9) * 65536.0); }
+
+}  // namespace
+
+struct SoftDevice::Texture {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  bool blend = true, linear = true;
+};
+
+namespace {
+
+SoftDevice::Texture* Soft(DeviceTexture* t) { return reinterpret_cast<SoftDevice::Texture*>(t); }
+
+enum class Sample : uint8_t { Const, Exact, Bilinear, Nearest };
+
+}  // namespace
+
+// One queued piece of work: a filled rectangle, a textured rectangle or a triangle, already clipped
+// to a pixel box and set up for scanning.
+struct SoftDevice::Prim {
+  enum class Kind : uint8_t { Rect, Triangle } kind = Kind::Rect;
+  Sample sample = Sample::Const;
+  bool blend = true;
+  bool flatColor = true;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixel box, half-open
+  uint32_t color = 0;                  // Const: the finished source pixel; otherwise the modulating colour
+  const Texture* texture = nullptr;
+  // Rect: texel coordinates (1/65536) at the centre of pixel (x0, y0) and steps per pixel across / down.
+  int64_t tx = 0, ty = 0, dtx = 0, dty = 0;
+  // Triangle: edge values e = a*x + b*y + c at pixel centres, inside where all three are positive.
+  int64_t ea[3] = {}, eb[3] = {}, ec[3] = {};
+  // Triangle: texel coordinate planes at pixel centres, value = p0 + px*x + py*y.
+  double u0 = 0, ux = 0, uy = 0, v0 = 0, vx = 0, vy = 0;
+  // Triangle with varying vertex colours: channel planes as above (0..255).
+  float c0[4] = {}, cx[4] = {}, cy[4] = {};
+};
+
+// A few persistent workers that share out numbered jobs with the calling thread.
+class SoftDevice::Pool {
+ public:
+  explicit Pool(int workers) {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  int size() const { return static_cast<int>(threads_.size()); }
+
+  // Runs job(0) .. job(count - 1) across the workers and this thread; returns when all are done.
+  void Run(int count, const std::function<void(int)>& job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &job;
+      count_ = count;
+      next_.store(0);
+      busy_ = static_cast<int>(threads_.size());
+      ++generation_;
+    }
+    wake_.notify_all();
+    Drain(job, count);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  void Drain(const std::function<void(int)>& job, int count) {
+    for (int i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) job(i);
+  }
+  void Work() {
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* job = nullptr;
+      int count = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        job = job_;
+        count = count_;
+      }
+      Drain(*job, count);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --busy_;
+      }
+      done_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(int)>* job_ = nullptr;
+  int count_ = 0, busy_ = 0;
+  std::atomic<int> next_{0};
+  uint64_t generation_ = 0;
+  bool stop_ = false;
+};
+
+namespace {
+
+// The bilinear (or nearest) texel at fixed texel coordinates, clamped to the edge.
+inline uint32_t Fetch(const SoftDevice::Texture& t, int64_t tx, int64_t ty, bool nearest) {
+  if (nearest) {
+    int64_t ix = std::clamp<int64_t>(tx >> 16, 0, t.w - 1), iy = std::clamp<int64_t>(ty >> 16, 0, t.h - 1);
+    return t.px[static_cast<size_t>(iy * t.w + ix)];
+  }
+  const int64_t ix = tx >> 16, iy = ty >> 16;
+  const uint32_t fx = static_cast<uint32_t>(tx >> 8) & 255u, fy = static_cast<uint32_t>(ty >> 8) & 255u;
+  const int64_t xa = std::clamp<int64_t>(ix, 0, t.w - 1), xb = std::clamp<int64_t>(ix + 1, 0, t.w - 1);
+  const int64_t ya = std::clamp<int64_t>(iy, 0, t.h - 1), yb = std::clamp<int64_t>(iy + 1, 0, t.h - 1);
+  const uint32_t* ra = &t.px[static_cast<size_t>(ya * t.w)];
+  const uint32_t* rb = &t.px[static_cast<size_t>(yb * t.w)];
+  const uint32_t p00 = ra[xa], p10 = ra[xb], p01 = rb[xa], p11 = rb[xb];
+  if ((p00 | p10 | p01 | p11) >> 24 == 0) return 0;  // fully transparent
+  return Lerp(Lerp(p00, p10, fx), Lerp(p01, p11, fx), fy);
+}
+
+template <bool kBlend>
+inline void Put(uint32_t* d, uint32_t s) {
+  if constexpr (kBlend) *d = Blend(s, *d);
+  else *d = s;
+}
+
+template <bool kBlend>
+void FillSpan(uint32_t* d, int n, uint32_t s) {
+  if (!kBlend || (s >> 24) == 255) {
+    std::fill_n(d, n, s);
+  } else {
+    for (int i = 0; i < n; ++i) d[i] = Blend(s, d[i]);
+  }
+}
+
+// A span whose texel row is the same for every pixel (upright rectangles): one pair of rows, one fy.
+template <bool kBlend, bool kMod>
+void BilinearRowSpan(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, int64_t dtx, int64_t ty, uint32_t mod) {
+  const int64_t iy = ty >> 16;
+  const uint32_t fy = static_cast<uint32_t>(ty >> 8) & 255u;
+  const uint32_t* ra = &t.px[static_cast<size_t>(std::clamp<int64_t>(iy, 0, t.h - 1) * t.w)];
+  const uint32_t* rb = &t.px[static_cast<size_t>(std::clamp<int64_t>(iy + 1, 0, t.h - 1) * t.w)];
+  const int64_t last = t.w - 1;
+  for (int i = 0; i < n; ++i, tx += dtx) {
+    const int64_t ix = tx >> 16;
+    const uint32_t fx = static_cast<uint32_t>(tx >> 8) & 255u;
+    const int64_t xa = std::clamp<int64_t>(ix, 0, last), xb = std::clamp<int64_t>(ix + 1, 0, last);
+    const uint32_t p00 = ra[xa], p10 = ra[xb], p01 = rb[xa], p11 = rb[xb];
+    if ((p00 | p10 | p01 | p11) >> 24 == 0) continue;
+    uint32_t s = Lerp(Lerp(p00, p10, fx), Lerp(p01, p11, fx), fy);
+    if constexpr (kMod) s = Modulate(s, mod);
+    Put<kBlend>(&d[i], s);
+  }
+}
+
+// A span at one texel per pixel on texel centres: plain texel copies.
+template <bool kBlend, bool kMod>
+void ExactRowSpan(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, int64_t ty, uint32_t mod) {
+  const uint32_t* row = &t.px[static_cast<size_t>(std::clamp<int64_t>(ty >> 16, 0, t.h - 1) * t.w)];
+  int64_t ix = tx >> 16;
+  const int64_t last = t.w - 1;
+  for (int i = 0; i < n; ++i, ++ix) {
+    uint32_t s = row[std::clamp<int64_t>(ix, 0, last)];
+    if constexpr (kBlend)
+      if ((s >> 24) == 0) continue;
+    if constexpr (kMod) s = Modulate(s, mod);
+    Put<kBlend>(&d[i], s);
+  }
+}
+
+// The general span: both texel coordinates move along it.
+template <bool kBlend, bool kMod>
+void SampleSpan(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, int64_t ty, int64_t dtx, int64_t dty,
+                bool nearest, uint32_t mod) {
+  for (int i = 0; i < n; ++i, tx += dtx, ty += dty) {
+    uint32_t s = Fetch(t, tx, ty, nearest);
+    if constexpr (kBlend)
+      if ((s >> 24) == 0) continue;
+    if constexpr (kMod) s = Modulate(s, mod);
+    Put<kBlend>(&d[i], s);
+  }
+}
+
+template <bool kBlend>
+void SpanDispatch(const SoftDevice::Prim& p, uint32_t* d, int n, int64_t tx, int64_t ty, int64_t dtx, int64_t dty) {
+  const SoftDevice::Texture& t = *p.texture;
+  const bool mod = p.color != 0xFFFFFFFFu;
+  const bool rowConst = dty == 0;
+  if (p.sample == Sample::Exact) {
+    if (mod) ExactRowSpan<kBlend, true>(d, n, t, tx, ty, p.color);
+    else ExactRowSpan<kBlend, false>(d, n, t, tx, ty, p.color);
+  } else if (p.sample == Sample::Bilinear && rowConst) {
+    if (mod) BilinearRowSpan<kBlend, true>(d, n, t, tx, dtx, ty, p.color);
+    else BilinearRowSpan<kBlend, false>(d, n, t, tx, dtx, ty, p.color);
+  } else {
+    const bool nearest = p.sample == Sample::Nearest;
+    if (mod) SampleSpan<kBlend, true>(d, n, t, tx, ty, dtx, dty, nearest, p.color);
+    else SampleSpan<kBlend, false>(d, n, t, tx, ty, dtx, dty, nearest, p.color);
+  }
+}
+
+// Vertex colours that differ: the colour is worked out at every pixel (the renderer never asks for this).
+void ShadedSpan(const SoftDevice::Prim& p, uint32_t* d, int x, int y, int n) {
+  for (int i = 0; i < n; ++i) {
+    const float fx = static_cast<float>(x + i), fy = static_cast<float>(y);
+    uint32_t m = 0;
+    for (int c = 0; c < 4; ++c) {
+      float value = std::clamp(p.c0[c] + p.cx[c] * fx + p.cy[c] * fy, 0.0f, 255.0f);
+      m |= static_cast<uint32_t>(value + 0.5f) << (8 * c);
+    }
+    uint32_t s = 0xFFFFFFFFu;
+    if (p.texture) {
+      const double px = x + i, py = y;
+      const int64_t tx = Fixed(p.u0 + p.ux * px + p.uy * py), ty = Fixed(p.v0 + p.vx * px + p.vy * py);
+      s = Fetch(*p.texture, tx, ty, p.sample == Sample::Nearest);
+    }
+    s = Modulate(s, m);
+    if (p.blend) d[i] = Blend(s, d[i]);
+    else d[i] = s;
+  }
+}
+
+void DrawSpan(const SoftDevice::Prim& p, uint32_t* row, int x, int y, int n, int64_t tx, int64_t ty, int64_t dtx,
+              int64_t dty) {
+  uint32_t* d = row + x;
+  if (!p.flatColor) ShadedSpan(p, d, x, y, n);
+  else if (p.sample == Sample::Const) p.blend ? FillSpan<true>(d, n, p.color) : FillSpan<false>(d, n, p.color);
+  else if (p.blend) SpanDispatch<true>(p, d, n, tx, ty, dtx, dty);
+  else SpanDispatch<false>(p, d, n, tx, ty, dtx, dty);
+}
+
+}  // namespace
+
+SoftDevice::SoftDevice(int width, int height, int threads)
+    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), 0) {
+  viewport_ = clip_ = {0, 0, width, height};
+  if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 6);
+  if (threads > 1) pool_ = std::make_unique<Pool>(threads - 1);
+  prims_.reserve(4096);
+}
+
+SoftDevice::~SoftDevice() = default;
+
+DeviceTexture* SoftDevice::CreateTexture(int w, int h, const void* rgba) {
+  if (w <= 0 || h <= 0) {
+    error_ = "texture size " + std::to_string(w) + "x" + std::to_string(h) + " is not drawable";
+    return nullptr;
+  }
+  auto t = std::make_unique<Texture>();
+  t->w = w;
+  t->h = h;
+  try {
+    t->px.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  } catch (const std::bad_alloc&) {
+    error_ = "out of memory for a " + std::to_string(w) + "x" + std::to_string(h) + " texture";
+    return nullptr;
+  }
+  if (rgba) std::memcpy(t->px.data(), rgba, t->px.size() * 4);
+  return reinterpret_cast<DeviceTexture*>(t.release());
+}
+
+bool SoftDevice::Uses(const Texture* texture) const {
+  return std::any_of(prims_.begin(), prims_.end(), [texture](const Prim& p) { return p.texture == texture; });
+}
+
+bool SoftDevice::UpdateTexture(DeviceTexture* texture, const SDL_Rect* rect, const void* rgba, int pitch) {
+  Texture* t = Soft(texture);
+  if (!t || !rgba) return false;
+  SDL_Rect r = rect ? *rect : SDL_Rect{0, 0, t->w, t->h};
+  if (r.x < 0 || r.y < 0 || r.w <= 0 || r.h <= 0 || r.x + r.w > t->w || r.y + r.h > t->h) {
+    error_ = "texture update outside the texture";
+    return false;
+  }
+  if (Uses(t)) Finish();  // queued drawing must see the old pixels
+  for (int row = 0; row < r.h; ++row)
+    std::memcpy(&t->px[static_cast<size_t>(r.y + row) * static_cast<size_t>(t->w) + static_cast<size_t>(r.x)],
+                static_cast<const uint8_t*>(rgba) + static_cast<ptrdiff_t>(row) * pitch, static_cast<size_t>(r.w) * 4);
+  return true;
+}
+
+void SoftDevice::DestroyTexture(DeviceTexture* texture) {
+  Texture* t = Soft(texture);
+  if (!t) return;
+  if (Uses(t)) Finish();
+  delete t;
+}
+
+void SoftDevice::SetBlend(DeviceTexture* texture, DeviceBlend blend) {
+  if (Texture* t = Soft(texture)) t->blend = blend == DeviceBlend::Blend;
+}
+
+void SoftDevice::SetLinear(DeviceTexture* texture, bool linear) {
+  if (Texture* t = Soft(texture)) t->linear = linear;
+}
+
+namespace {
+SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+}  // namespace
+
+void SoftDevice::SetViewport(const SDL_Rect* viewport) {
+  viewport_ = viewport ? *viewport : SDL_Rect{0, 0, width_, height_};
+  SetClip(hasClip_ ? &userClip_ : nullptr);
+}
+
+void SoftDevice::SetClip(const SDL_Rect* clip) {
+  hasClip_ = clip != nullptr;
+  if (clip) userClip_ = *clip;
+  clip_ = Intersect(viewport_, {0, 0, width_, height_});
+  if (clip) clip_ = Intersect(clip_, {viewport_.x + clip->x, viewport_.y + clip->y, clip->w, clip->h});
+}
+
+void SoftDevice::Push(const Prim& p) {
+  if (p.x1 <= p.x0 || p.y1 <= p.y0) return;
+  prims_.push_back(p);
+  queuedArea_ += static_cast<int64_t>(p.x1 - p.x0) * (p.y1 - p.y0);
+  if (prims_.size() >= (1u << 20)) Finish();  // keeps the queue's memory bounded
+}
+
+void SoftDevice::Clear(SDL_Color color) {
+  // Everything queued is covered: drop it.
+  prims_.clear();
+  queuedArea_ = 0;
+  Prim p;
+  p.blend = false;
+  p.color = Pack(color);
+  p.x1 = width_;
+  p.y1 = height_;
+  Push(p);
+}
+
+void SoftDevice::FillViewport(SDL_Color color) {
+  Prim p;
+  p.blend = false;
+  p.color = Pack(color);
+  p.x0 = clip_.x;
+  p.y0 = clip_.y;
+  p.x1 = clip_.x + clip_.w;
+  p.y1 = clip_.y + clip_.h;
+  Push(p);
+}
+
+namespace {
+inline bool SameColor(const SDL_Color& a, const SDL_Color& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+}  // namespace
+
+// Picks the sampling for a textured primitive whose texel coordinates step (dtx, dty) per pixel
+// across and (dtxRow, dtyRow) per row; turns constant sampling into a finished colour. False when
+// the result is fully transparent under blending, so nothing needs drawing.
+static bool ChooseSample(SoftDevice::Prim& p, int64_t dtx, int64_t dty, int64_t dtxRow, int64_t dtyRow, int64_t tx,
+                         int64_t ty, bool linear, bool rect) {
+  if (!p.texture) {
+    p.sample = Sample::Const;
+  } else if (dtx == 0 && dty == 0 && dtxRow == 0 && dtyRow == 0) {
+    p.sample = Sample::Const;
+    p.color = Modulate(Fetch(*p.texture, tx, ty, !linear), p.color);
+  } else if (!linear) {
+    p.sample = Sample::Nearest;
+  } else if (rect && dtx == 65536 && dtyRow == 65536 && (tx & 0xFF00) == 0 && (ty & 0xFF00) == 0) {
+    p.sample = Sample::Exact;  // bilinear weights would all be zero
+  } else {
+    p.sample = Sample::Bilinear;
+  }
+  return !(p.blend && p.flatColor && (p.color >> 24) == 0);
+}
+
+bool SoftDevice::PushRect(const Texture* texture, const SDL_Vertex* v[4]) {
+  // Four corners on two x and two y values, the texture upright with them, one colour.
+  const int ox = viewport_.x, oy = viewport_.y;
+  int64_t X[4], Y[4];
+  for (int i = 0; i < 4; ++i) {
+    X[i] = Snap(v[i]->position.x, ox);
+    Y[i] = Snap(v[i]->position.y, oy);
+  }
+  const int64_t xl = std::min({X[0], X[1], X[2], X[3]}), xr = std::max({X[0], X[1], X[2], X[3]});
+  const int64_t yt = std::min({Y[0], Y[1], Y[2], Y[3]}), yb = std::max({Y[0], Y[1], Y[2], Y[3]});
+  if (xl == xr || yt == yb) return false;
+  const SDL_Vertex *tl = nullptr, *tr = nullptr, *bl = nullptr, *br = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    if ((X[i] != xl && X[i] != xr) || (Y[i] != yt && Y[i] != yb)) return false;
+    const SDL_Vertex*& slot = Y[i] == yt ? (X[i] == xl ? tl : tr) : (X[i] == xl ? bl : br);
+    if (slot) return false;
+    slot = v[i];
+  }
+  if (!SameColor(tl->color, tr->color) || !SameColor(tl->color, bl->color) || !SameColor(tl->color, br->color))
+    return false;
+  if (texture && (tl->tex_coord.x != bl->tex_coord.x || tr->tex_coord.x != br->tex_coord.x ||
+                  tl->tex_coord.y != tr->tex_coord.y || bl->tex_coord.y != br->tex_coord.y))
+    return false;
+
+  Prim p;
+  p.kind = Prim::Kind::Rect;
+  p.texture = texture;
+  p.blend = texture ? texture->blend : true;
+  p.color = Pack(tl->color);
+  // Pixel centres c with left <= c < right (top-left rule for the two triangles' union).
+  auto first = [](int64_t edge) { return CeilDiv(edge - kSub / 2, kSub); };
+  const int64_t px0 = first(xl), px1 = first(xr), py0 = first(yt), py1 = first(yb);
+  p.x0 = static_cast<int>(std::max<int64_t>(px0, clip_.x));
+  p.x1 = static_cast<int>(std::min<int64_t>(px1, clip_.x + clip_.w));
+  p.y0 = static_cast<int>(std::max<int64_t>(py0, clip_.y));
+  p.y1 = static_cast<int>(std::min<int64_t>(py1, clip_.y + clip_.h));
+  if (p.x1 <= p.x0 || p.y1 <= p.y0) return true;
+  int64_t dtx = 0, dty = 0;
+  if (texture) {
+    const bool linear = texture->linear;
+    const double half = linear ? 0.5 : 0.0;
+    const double uL = tl->tex_coord.x * texture->w, uR = tr->tex_coord.x * texture->w;
+    const double vT = tl->tex_coord.y * texture->h, vB = bl->tex_coord.y * texture->h;
+    const double du = (uR - uL) / static_cast<double>(xr - xl), dv = (vB - vT) / static_cast<double>(yb - yt);
+    const double cx = static_cast<double>(p.x0) * kSub + kSub / 2.0, cy = static_cast<double>(p.y0) * kSub + kSub / 2.0;
+    p.tx = Fixed(uL + du * (cx - static_cast<double>(xl)) - half);
+    p.ty = Fixed(vT + dv * (cy - static_cast<double>(yt)) - half);
+    dtx = Fixed(du * kSub);
+    dty = Fixed(dv * kSub);
+    p.dtx = dtx;
+    p.dty = dty;
+    if (!ChooseSample(p, dtx, 0, 0, dty, p.tx, p.ty, linear, true)) return true;
+  } else if (p.blend && (p.color >> 24) == 0) {
+    return true;
+  }
+  Push(p);
+  return true;
+}
+
+void SoftDevice::PushTriangle(const Texture* texture, const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* c) {
+  const int ox = viewport_.x, oy = viewport_.y;
+  const SDL_Vertex* v[3] = {a, b, c};
+  int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    X[i] = Snap(v[i]->position.x, ox);
+    Y[i] = Snap(v[i]->position.y, oy);
+  }
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0) return;
+  if (area < 0) {  // make the inside the positive side of every edge
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    std::swap(v[1], v[2]);
+    area = -area;
+  }
+  Prim p;
+  p.kind = Prim::Kind::Triangle;
+  p.texture = texture;
+  p.blend = texture ? texture->blend : true;
+  const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  auto first = [](int64_t edge) { return CeilDiv(edge - kSub / 2, kSub); };
+  p.x0 = static_cast<int>(std::max<int64_t>(first(minX), clip_.x));
+  p.x1 = static_cast<int>(std::min<int64_t>(first(maxX) + 1, clip_.x + clip_.w));
+  p.y0 = static_cast<int>(std::max<int64_t>(first(minY), clip_.y));
+  p.y1 = static_cast<int>(std::min<int64_t>(first(maxY) + 1, clip_.y + clip_.h));
+  if (p.x1 <= p.x0 || p.y1 <= p.y0) return;
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    // e(px, py) = dx * (py - Yi) - dy * (px - Xi) at centres px = 256x + 128, py = 256y + 128.
+    p.ea[i] = -dy * kSub;
+    p.eb[i] = dx * kSub;
+    p.ec[i] = dx * (kSub / 2 - Y[i]) - dy * (kSub / 2 - X[i]);
+    const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    if (topLeft) p.ec[i] += 1;  // on the edge counts only for top and left edges
+  }
+  // Attribute planes over pixel indices, from the snapped corners.
+  const double x0 = static_cast<double>(X[0]) / kSub - 0.5, y0 = static_cast<double>(Y[0]) / kSub - 0.5;
+  const double x1 = static_cast<double>(X[1]) / kSub - 0.5, y1 = static_cast<double>(Y[1]) / kSub - 0.5;
+  const double x2 = static_cast<double>(X[2]) / kSub - 0.5, y2 = static_cast<double>(Y[2]) / kSub - 0.5;
+  const double det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+  auto plane = [&](double a0, double a1, double a2, double& base, double& px, double& py) {
+    px = ((a1 - a0) * (y2 - y0) - (a2 - a0) * (y1 - y0)) / det;
+    py = ((a2 - a0) * (x1 - x0) - (a1 - a0) * (x2 - x0)) / det;
+    base = a0 - px * x0 - py * y0;
+  };
+  p.flatColor = SameColor(v[0]->color, v[1]->color) && SameColor(v[0]->color, v[2]->color);
+  p.color = Pack(v[0]->color);
+  if (!p.flatColor) {
+    for (int ch = 0; ch < 4; ++ch) {
+      auto get = [ch](const SDL_Vertex* q) {
+        const Uint8 c[4] = {q->color.r, q->color.g, q->color.b, q->color.a};
+        return static_cast<double>(c[ch]);
+      };
+      double base, px, py;
+      plane(get(v[0]), get(v[1]), get(v[2]), base, px, py);
+      p.c0[ch] = static_cast<float>(base);
+      p.cx[ch] = static_cast<float>(px);
+      p.cy[ch] = static_cast<float>(py);
+    }
+  }
+  if (texture) {
+    const bool linear = texture->linear;
+    const double half = linear ? 0.5 : 0.0;
+    const double w = texture->w, h = texture->h;
+    plane(v[0]->tex_coord.x * w, v[1]->tex_coord.x * w, v[2]->tex_coord.x * w, p.u0, p.ux, p.uy);
+    plane(v[0]->tex_coord.y * h, v[1]->tex_coord.y * h, v[2]->tex_coord.y * h, p.v0, p.vx, p.vy);
+    p.u0 -= half;
+    p.v0 -= half;
+    p.dtx = Fixed(p.ux);
+    p.dty = Fixed(p.vx);
+    const int64_t rowX = Fixed(p.uy), rowY = Fixed(p.vy);
+    const int64_t tx = Fixed(p.u0 + p.ux * p.x0 + p.uy * p.y0), ty = Fixed(p.v0 + p.vx * p.x0 + p.vy * p.y0);
+    if (!ChooseSample(p, p.dtx, p.dty, rowX, rowY, tx, ty, linear, false)) return;
+    if (p.sample == Sample::Const && !p.flatColor) p.sample = linear ? Sample::Bilinear : Sample::Nearest;
+  } else {
+    p.sample = Sample::Const;
+    if (p.flatColor && p.blend && (p.color >> 24) == 0) return;
+  }
+  Push(p);
+}
+
+void SoftDevice::DrawTriangles(DeviceTexture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                               int indexCount) {
+  const Texture* t = Soft(texture);
+  if (!vertices || vertexCount <= 0 || clip_.w <= 0 || clip_.h <= 0) return;
+  const int count = indices ? indexCount : vertexCount;
+  auto at = [&](int k) -> const SDL_Vertex* {
+    int i = indices ? indices[k] : k;
+    return i >= 0 && i < vertexCount ? &vertices[i] : nullptr;
+  };
+  for (int k = 0; k + 2 < count; k += 3) {
+    const SDL_Vertex* a = at(k);
+    const SDL_Vertex* b = at(k + 1);
+    const SDL_Vertex* c = at(k + 2);
+    if (!a || !b || !c) continue;
+    if (rectFastPath && k + 5 < count) {
+      // Two triangles sharing a diagonal of an upright rectangle: the two shared vertices and one of each.
+      const SDL_Vertex* d = at(k + 3);
+      const SDL_Vertex* e = at(k + 4);
+      const SDL_Vertex* f = at(k + 5);
+      if (d && e && f) {
+        const SDL_Vertex* first[3] = {a, b, c};
+        const SDL_Vertex* second[3] = {d, e, f};
+        const SDL_Vertex* shared[2] = {};
+        const SDL_Vertex* own[2] = {};
+        int nShared = 0;
+        for (const SDL_Vertex* q : first) {
+          bool inSecond = q == d || q == e || q == f;
+          if (inSecond && nShared < 2) shared[nShared++] = q;
+          else own[0] = q;
+        }
+        for (const SDL_Vertex* q : second)
+          if (q != shared[0] && q != shared[1]) own[1] = q;
+        // Shared vertices on a diagonal: they differ in both x and y.
+        if (nShared == 2 && own[0] && own[1] && own[0] != own[1] && shared[0]->position.x != shared[1]->position.x &&
+            shared[0]->position.y != shared[1]->position.y) {
+          const SDL_Vertex* corners[4] = {shared[0], own[0], shared[1], own[1]};
+          if (PushRect(t, corners)) {
+            k += 3;
+            continue;
+          }
+        }
+      }
+    }
+    PushTriangle(t, a, b, c);
+  }
+}
+
+void SoftDevice::RunBand(int r0, int r1) {
+  for (const Prim& p : prims_) {
+    if (p.y1 <= r0 || p.y0 >= r1) continue;
+    const int y0 = std::max(p.y0, r0), y1 = std::min(p.y1, r1);
+    if (p.kind == Prim::Kind::Rect) {
+      const int n = p.x1 - p.x0;
+      for (int y = y0; y < y1; ++y) {
+        uint32_t* row = &pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_)];
+        DrawSpan(p, row, p.x0, y, n, p.tx, p.ty + p.dty * (y - p.y0), p.dtx, 0);
+      }
+      continue;
+    }
+    for (int y = y0; y < y1; ++y) {
+      int64_t lo = p.x0, hi = p.x1;
+      for (int i = 0; i < 3 && lo < hi; ++i) {
+        const int64_t c = p.eb[i] * y + p.ec[i];
+        const int64_t a = p.ea[i];
+        if (a > 0) lo = std::max(lo, FloorDiv(-c, a) + 1);     // a*x + c > 0
+        else if (a < 0) hi = std::min(hi, CeilDiv(c, -a));  // x < c / -a
+        else if (c <= 0) hi = lo;
+      }
+      if (lo >= hi) continue;
+      uint32_t* row = &pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_)];
+      const int x = static_cast<int>(lo), n = static_cast<int>(hi - lo);
+      int64_t tx = 0, ty = 0;
+      if (p.texture && p.sample != Sample::Const) {
+        tx = Fixed(p.u0 + p.ux * x + p.uy * y);
+        ty = Fixed(p.v0 + p.vx * x + p.vy * y);
+      }
+      DrawSpan(p, row, x, y, n, tx, ty, p.dtx, p.dty);
+    }
+  }
+}
+
+void SoftDevice::Finish() {
+  if (prims_.empty()) return;
+  const int bands = (height_ + kBandRows - 1) / kBandRows;
+  auto band = [this](int i) { RunBand(i * kBandRows, std::min(height_, (i + 1) * kBandRows)); };
+  if (pool_ && queuedArea_ >= kParallelArea && bands > 1) {
+    const std::function<void(int)> job = band;
+    pool_->Run(bands, job);
+  } else {
+    for (int i = 0; i < bands; ++i) band(i);
+  }
+  prims_.clear();
+  queuedArea_ = 0;
+}
+
+bool SoftDevice::ReadPixels(void* rgba, int pitch) {
+  if (!rgba || pitch < width_ * 4) {
+    error_ = "read-back buffer too small";
+    return false;
+  }
+  Finish();
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(static_cast<uint8_t*>(rgba) + static_cast<ptrdiff_t>(y) * pitch,
+                &pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_)], static_cast<size_t>(width_) * 4);
+  return true;
+}
+
+}  // namespace bm
