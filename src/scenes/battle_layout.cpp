@@ -257,6 +257,7 @@ void BuildNode(Engine& e, const LayoutNode& n, SceneObject* parent, BattleScreen
     t->fontSize = n.fontSize;
     t->color = n.textColor;
     t->sortingOrder = n.textOrder;
+    if (n.hasShape) t->maxWidth = n.shapeSize.x * 0.92f;  // a label on its own plate stays inside it
   }
   if (n.hasButton) {
     auto* box = o->AddComponent<Collider3D>();

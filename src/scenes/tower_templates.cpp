@@ -184,7 +184,7 @@ void BuildTower(SceneObject& root, const TowerKindData& d) {
   ReplayWhenShown(fx::HellFireAura(*burning));
   t->objectPictureHellFire = burning;
   SceneObject* effect = Child(root, "EffectUplevel");
-  Sprite(*effect, "fx_upgrade", {0.75f, 0.75f}, kBodyOrder + 3);
+  Sprite(*effect, "fx_upgrade", {0.7f, 0.7f}, kBodyOrder + 3, {1, 1, 1, 0.55f});  // the tower shows through
   ReplayWhenShown(fx::UpgradeSparkle(*effect));
   t->effectUplevel = effect;
   for (SceneObject* hidden : {sphere, ready, burning, effect}) hidden->SetActive(false);

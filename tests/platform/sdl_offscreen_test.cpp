@@ -22,39 +22,20 @@
 #include "engine/shape_renderer.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
+#include "platform/sdl/render_fixture.h"
 
 namespace bm {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Rgb {
-  int r, g, b;
-};
+using render_test::Near;
+using render_test::Picture;
+using render_test::Rgb;
 
 Rgb ToRgb(Color c) {
   auto byte = [](float v) { return static_cast<int>(v * 255 + 0.5f); };
   return {byte(c.r), byte(c.g), byte(c.b)};
 }
-
-// Close within a rounding step or two.
-::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance = 2) {
-  if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-      std::abs(actual.b - expected.b) <= tolerance)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << actual.r << ", " << actual.g << ", " << actual.b << "), want ("
-                                       << expected.r << ", " << expected.g << ", " << expected.b << ")";
-}
-
-// RGB rows from the top; At() takes engine pixels (origin bottom-left).
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  Rgb At(int x, int y) const {
-    size_t i = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
 
 class OffscreenTest : public ::testing::Test {
  protected:

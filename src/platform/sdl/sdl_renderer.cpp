@@ -306,6 +306,17 @@ void SdlRenderer::DrawLabel(const DrawItem& item, const ViewTransform& view) {
   if (pixels < 1 || sx <= 0) return;
   GlyphPage* page = font_.Page(pixels);
   if (!page) return;
+  if (label.maxWidth > 0) {
+    // Too long for its box: rasterise at the height that makes the widest line fit.
+    const float k0 = page->pixelHeight() == pixels ? 1.0f : onScreen / static_cast<float>(page->pixelHeight());
+    const float wide = WidestLine(label.text, *page) * k0;
+    const float room = label.maxWidth * sx * view.pixelsPerUnit;
+    if (wide > room && wide > 0) {
+      onScreen *= room / wide;
+      pixels = std::max(1, static_cast<int>(std::floor(onScreen)));
+      if (!(page = font_.Page(pixels))) return;
+    }
+  }
   // Screen pixels per glyph pixel: 1 unless the text is bigger than the largest raster.
   float k = page->pixelHeight() == pixels ? 1.0f : onScreen / static_cast<float>(page->pixelHeight());
   Vec2 right = view.ApplyVector(item.angle != 0 ? Rotate({1, 0}, item.angle) : Vec2{1, 0}) / view.pixelsPerUnit;
@@ -315,6 +326,24 @@ void SdlRenderer::DrawLabel(const DrawItem& item, const ViewTransform& view) {
   Vec2 origin = view.Apply(item.position);
   if (axisX.y == 0 && axisY.x == 0) origin = {std::round(origin.x), std::round(origin.y)};  // crisp when upright
   QueueText(label.text, label.align, 0.5f, origin, axisX, axisY, *page, ToSdl(label.color), label.outline);
+}
+
+float SdlRenderer::WidestLine(std::string_view text, GlyphPage& page) {
+  float widest = 0, width = 0;
+  uint32_t previous = 0;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = NextCodepoint(text, i);
+    if (cp == '\n') {
+      widest = std::max(widest, width);
+      width = 0;
+      previous = 0;
+      continue;
+    }
+    if (previous) width += font_.Kerning(page, previous, cp);
+    width += font_.GlyphOf(page, cp).advance;
+    previous = cp;
+  }
+  return std::max(widest, width);
 }
 
 void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float verticalAnchor, Vec2 origin,

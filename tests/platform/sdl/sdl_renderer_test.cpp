@@ -128,6 +128,25 @@ TEST_F(RenderTest, TextAlignsOutlinesBreaksLinesAndIsRasterisedAtItsScreenHeight
   EXPECT_NEAR(big.height(), 2 * l.height(), 2);
 }
 
+// A label given a width it may not pass is drawn smaller, centred on its position, and still upright.
+TEST_F(RenderTest, ALabelLongerThanItsMaxWidthShrinksToFit) {
+  AddCamera();
+  AddLabel({0, 3}, "Strongest Target", 0.5f);
+  TextLabel* boxed = AddLabel({0, -3}, "Strongest Target", 0.5f);
+  boxed->maxWidth = 3;  // 120 pixels at 40 pixels per unit
+  Picture p = DrawFrame();
+  ASSERT_FALSE(p.rgb.empty());
+  Box wide = Find(p, kWhite, 0, 300, 800, 360);
+  Box fitted = Find(p, kWhite, 0, 40, 800, 200);
+  ASSERT_FALSE(wide.empty());
+  ASSERT_FALSE(fitted.empty());
+  EXPECT_GT(wide.maxX - wide.minX, 130);
+  EXPECT_LE(fitted.maxX - fitted.minX, 122);
+  EXPECT_GE(fitted.minX, 400 - 61);
+  EXPECT_LE(fitted.maxX, 400 + 61);
+  EXPECT_LT(fitted.height(), wide.height());
+}
+
 TEST_F(RenderTest, SortingOrderThenCreationDecidesOverlapAcrossKinds) {
   AddCamera();
   struct Case {
