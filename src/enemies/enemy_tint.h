@@ -13,6 +13,7 @@ class EnemyTint : public Component {
   Color slowed{0.62f, 0.86f, 1, 1};
   Color burning{1, 0.72f, 0.5f, 1};
   Color both{0.9f, 0.78f, 0.95f, 1};
+  static constexpr int kEveryFrames = 4;
 
   void Start() override;
   void Update() override;
