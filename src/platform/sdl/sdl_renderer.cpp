@@ -83,8 +83,10 @@ void SdlRenderer::RenderFrame(Engine& engine) {
       viewWidth_ = engine.screenSize.x;
       viewHeight_ = engine.screenSize.y;
       std::string text = "FPS " + std::to_string(frameRate_.fps());
+      // Bottom right, above the map's name: the corners at the top hold the money and the buttons.
       float margin = std::round(static_cast<float>(height) * 0.5f);
-      QueueText(text, TextLabel::Align::Left, 0, {margin, margin}, {1, 0}, {0, 1}, *page, {255, 255, 255, 255}, true);
+      Vec2 at{std::round(engine.screenSize.x - margin), std::round(engine.screenSize.y - 3.4f * static_cast<float>(height))};
+      QueueText(text, TextLabel::Align::Right, 0, at, {1, 0}, {0, 1}, *page, {255, 255, 255, 255}, true);
       Flush();
     }
   }
