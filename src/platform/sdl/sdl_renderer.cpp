@@ -330,27 +330,7 @@ void SdlRenderer::DrawLabel(const DrawItem& item, const ViewTransform& view) {
   QueueText(label.text, label.align, 0.5f, origin, axisX, axisY, *page, ToSdl(label.color), label.outline);
 }
 
-float SdlRenderer::WidestLine(std::string_view text, GlyphPage& page) {
-  float widest = 0, width = 0;
-  uint32_t previous = 0;
-  for (size_t i = 0; i < text.size();) {
-    uint32_t cp = NextCodepoint(text, i);
-    if (cp == '\n') {
-      widest = std::max(widest, width);
-      width = 0;
-      previous = 0;
-      continue;
-    }
-    if (previous) width += font_.Kerning(page, previous, cp);
-    width += font_.GlyphOf(page, cp).advance;
-    previous = cp;
-  }
-  return std::max(widest, width);
-}
-
-void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float verticalAnchor, Vec2 origin,
-                            Vec2 axisX, Vec2 axisY, GlyphPage& page, SDL_Color color, bool outline) {
-  // Measure every line first: it rasterises the glyphs, which may grow the page's texture.
+void SdlRenderer::MeasureLines(std::string_view text, GlyphPage& page) {
   lineWidths_.clear();
   float width = 0;
   uint32_t previous = 0;
@@ -367,6 +347,17 @@ void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float
     previous = cp;
   }
   lineWidths_.push_back(width);
+}
+
+float SdlRenderer::WidestLine(std::string_view text, GlyphPage& page) {
+  MeasureLines(text, page);
+  return *std::max_element(lineWidths_.begin(), lineWidths_.end());
+}
+
+void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float verticalAnchor, Vec2 origin,
+                            Vec2 axisX, Vec2 axisY, GlyphPage& page, SDL_Color color, bool outline) {
+  // Measure every line first: it rasterises the glyphs, which may grow the page's texture.
+  MeasureLines(text, page);
 
   UseTexture(page.texture());
   const float side = static_cast<float>(page.side());

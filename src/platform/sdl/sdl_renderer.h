@@ -59,6 +59,8 @@ class SdlRenderer : public Renderer {
   void DrawParticles(const DrawItem& item, const ViewTransform& view);
   void DrawLabel(const DrawItem& item, const ViewTransform& view);
   // Lays out and queues text; origin and the unit axes are in viewport pixels per glyph pixel.
+  // Each line's width in glyph-page pixels into lineWidths_ (rasterising glyphs not seen yet).
+  void MeasureLines(std::string_view text, GlyphPage& page);
   // Width in glyph-page pixels of the longest line of text.
   float WidestLine(std::string_view text, GlyphPage& page);
   void QueueText(std::string_view text, TextLabel::Align align, float verticalAnchor, Vec2 origin, Vec2 axisX,
