@@ -365,6 +365,7 @@ void Engine::Frame(float realDeltaSeconds) {
 }
 
 void Engine::LayOutAgainIfResized() {
+  if (screenSize.x <= 0 || screenSize.y <= 0) return;  // a minimised window: keep the last layout
   const Vec2 before = laidOutScreen_;
   laidOutScreen_ = screenSize;
   if (before.x <= 0 || before.y <= 0 || (before.x == screenSize.x && before.y == screenSize.y)) return;

@@ -122,6 +122,9 @@ std::optional<SpriteAtlas> SpriteAtlas::Load(const std::filesystem::path& manife
       sprite.y = ReadInt(Field(v, "y", at), at + "/y", 0);
       sprite.w = ReadInt(Field(v, "w", at), at + "/w", 1);
       sprite.h = ReadInt(Field(v, "h", at), at + "/h", 1);
+      constexpr int kMaxSide = 1 << 16;  // far beyond any page; keeps x + w and y + h in range
+      if (sprite.x > kMaxSide || sprite.w > kMaxSide) Fail(at + "/w", "the rectangle reaches past any page");
+      if (sprite.y > kMaxSide || sprite.h > kMaxSide) Fail(at + "/h", "the rectangle reaches past any page");
       atlas.sprites_.emplace(it.key(), sprite);
     }
   } catch (const AtlasError& e) {

@@ -103,6 +103,38 @@ void BlitExtruded(RgbaImage& page, const RgbaImage& src, int x, int y, int extru
   }
 }
 
+void BleedColour(RgbaImage& image, int passes) {
+  const int w = image.w, h = image.h;
+  if (w <= 0 || h <= 0) return;
+  std::vector<std::uint8_t> known(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (size_t i = 0; i < known.size(); ++i) known[i] = image.pixels[i * 4 + 3] > 0;
+  std::vector<std::uint8_t> next = known;
+  for (int pass = 0; pass < passes; ++pass) {
+    bool changed = false;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+        if (known[i]) continue;
+        unsigned sum[3] = {0, 0, 0}, n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            const size_t j = static_cast<size_t>(ny) * static_cast<size_t>(w) + static_cast<size_t>(nx);
+            if (!known[j]) continue;
+            for (int c = 0; c < 3; ++c) sum[c] += image.pixels[j * 4 + static_cast<size_t>(c)];
+            ++n;
+          }
+        if (n == 0) continue;
+        for (int c = 0; c < 3; ++c) image.pixels[i * 4 + static_cast<size_t>(c)] = static_cast<std::uint8_t>(sum[c] / n);
+        next[i] = 1;
+        changed = true;
+      }
+    if (!changed) break;
+    known = next;
+  }
+}
+
 namespace {
 
 struct Input {
@@ -122,6 +154,7 @@ bool ReadPng(const fs::path& file, RgbaImage& out, std::string& error) {
   out.h = h;
   out.pixels.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   stbi_image_free(data);
+  BleedColour(out);
   return true;
 }
 

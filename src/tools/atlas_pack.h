@@ -40,6 +40,10 @@ struct RgbaImage {
 // filtered sampling at the sprite's border never picks up a neighbour. Clipped to the page.
 void BlitExtruded(RgbaImage& page, const RgbaImage& src, int x, int y, int extrude);
 
+// Gives fully transparent pixels the average colour of their visible neighbours, `passes` pixels
+// deep (alpha stays 0), so filtering at an edge blends towards the edge's own colour, not black.
+void BleedColour(RgbaImage& image, int passes = 4);
+
 // Packs the PNG files (sprite name = file stem) plus the built-in 8x8 "white" into
 // outDir/atlas_<n>.png and outDir/atlas.json. On failure returns false with one line in error
 // naming the file and the reason; atlas.json is written last, so a failed run leaves no manifest

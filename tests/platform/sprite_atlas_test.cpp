@@ -67,6 +67,8 @@ TEST_F(SpriteAtlasTest, RefusesBrokenManifestsNamingFilePointerAndReason) {
        "/sprites/a/h: expected an integer, got 2.5"},
       {"{" + ok + R"(, "sprites": {"a": {"page": 0, "x": 0, "w": 4, "h": 4}}})", "/sprites/a/y: missing"},
       {"{" + ok + R"(, "sprites": {"a": [0, 0, 0, 4, 4]}})", "/sprites/a: expected an object, got array"},
+      {"{" + ok + R"(, "sprites": {"a": {"page": 0, "x": 2147483000, "y": 0, "w": 4000, "h": 4}}})",
+       "/sprites/a/w: the rectangle reaches past any page"},
   };
   for (const Case& c : cases) {
     const fs::path file = WriteText("atlas.json", c.text);

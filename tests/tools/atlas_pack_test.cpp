@@ -161,6 +161,22 @@ TEST_F(AtlasPackTest, WritesPagesWithExtrudedEdgesWhiteAndManifest) {
   EXPECT_EQ(ReadPng(out2 / "atlas_0.png").pixels, pages[0].pixels);
 }
 
+// Filtering mixes an edge texel with its transparent neighbours: they must carry the edge's colour.
+TEST(AtlasPackBleed, TransparentPixelsTakeTheirVisibleNeighboursColourAndStayTransparent) {
+  RgbaImage img{7, 1, std::vector<std::uint8_t>(7 * 4, 0)};
+  const std::uint8_t red[4] = {200, 10, 20, 255};
+  std::copy_n(red, 4, img.pixels.begin());  // the visible pixel at the left end
+  BleedColour(img, 4);
+  for (int x = 1; x <= 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(img.pixels[static_cast<size_t>(x) * 4], 200);
+    EXPECT_EQ(img.pixels[static_cast<size_t>(x) * 4 + 2], 20);
+    EXPECT_EQ(img.pixels[static_cast<size_t>(x) * 4 + 3], 0);  // still see-through
+  }
+  EXPECT_EQ(img.pixels[5 * 4], 0);  // beyond the passes nothing changes
+  EXPECT_EQ(img.pixels[0 * 4 + 3], 255);
+}
+
 TEST_F(AtlasPackTest, ReadsListFilesAndAnEmptyArtSetStillHasWhite) {
   WritePng("png/a.png", Pattern(4, 4, 1));
   WritePng("png/b.png", Pattern(5, 3, 2));

@@ -599,9 +599,15 @@ void SoftDevice::DrawTriangles(DeviceTexture* texture, const SDL_Vertex* vertice
   const Texture* t = Soft(texture);
   if (!vertices || vertexCount <= 0 || clip_.w <= 0 || clip_.h <= 0) return;
   const int count = indices ? indexCount : vertexCount;
+  // A vertex with a NaN or infinite coordinate (a zero vector normalised somewhere) drops its triangle:
+  // the fixed-point edge maths would overflow on it.
   auto at = [&](int k) -> const SDL_Vertex* {
     int i = indices ? indices[k] : k;
-    return i >= 0 && i < vertexCount ? &vertices[i] : nullptr;
+    if (i < 0 || i >= vertexCount) return nullptr;
+    const SDL_Vertex& v = vertices[i];
+    const bool finite = std::isfinite(v.position.x) && std::isfinite(v.position.y) && std::isfinite(v.tex_coord.x) &&
+                        std::isfinite(v.tex_coord.y);
+    return finite ? &v : nullptr;
   };
   for (int k = 0; k + 2 < count; k += 3) {
     const SDL_Vertex* a = at(k);

@@ -222,6 +222,21 @@ TEST(SoftDeviceTest, TurnedShapesCoverExactlyThePixelCentresInsideThemOnce) {
   d.DestroyTexture(white);
 }
 
+// A broken vertex (NaN or infinite) drops its triangle and leaves the picture alone.
+TEST(SoftDeviceTest, NonFiniteVerticesAreSkipped) {
+  const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+  for (float v : bad) {
+    SoftDevice d(16, 16, 1);
+    d.Clear({0, 0, 255, 255});
+    DeviceTexture* white = Solid(d, 0xffffffffu);
+    Quad(d, white, 2, 2, v, 14, {255, 0, 0, 255});
+    Quad(d, white, 2, 2, 14, 14, {0, 255, 0, 255}, 0, 0, v, 1);
+    const auto rgba = Read(d);
+    EXPECT_TRUE(Near(At(rgba, 16, 8, 8), {0, 0, 255, 255}));
+    d.DestroyTexture(white);
+  }
+}
+
 TEST(SoftDeviceTest, ThreadsGiveTheSamePictureAsOneThread) {
   std::vector<uint8_t> pictures[2];
   const std::vector<uint32_t> texels = Gradient();
