@@ -190,7 +190,9 @@ TEST(SfxAssetsTest, EveryRecipeRendersTheClipTheGameExpects) {
       std::string error;
       ASSERT_TRUE(RenderRecipeFile(entry.path(), clip, error)) << error;
       const ClipStats st = Analyse(clip.samples);
-      EXPECT_NEAR(st.peak, kMinusOneDb, 1e-3) << entry.path();
+      // Effects peak at -1 dBFS; music sits 6 dB under them so shots and blasts stand out over it.
+      const double peak = std::string(folder) == "assets/music" ? std::pow(10.0, -7 / 20.0) : kMinusOneDb;
+      EXPECT_NEAR(st.peak, peak, 1e-3) << entry.path();
       EXPECT_GT(st.rms, 0.02) << entry.path() << " is close to silence";
       EXPECT_LT(std::abs(st.dc), 2e-3) << entry.path();
       clips[entry.path().stem().string()] = {std::move(clip), st};
