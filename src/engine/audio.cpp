@@ -244,7 +244,15 @@ void AudioMixer::Render(float* stereo, int frames) const {
       stereo[2 * i + 1] += v;
     }
   }
-  for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
+  for (int i = 0; i < 2 * frames; ++i) stereo[i] = SoftLimit(stereo[i]);
+}
+
+// Untouched up to 0.6; above it a tanh knee bends many loud voices towards 1 instead of clipping them.
+float AudioMixer::SoftLimit(float x) {
+  constexpr float kKnee = 0.6f, kRoom = 1 - kKnee;
+  const float a = std::fabs(x);
+  if (a <= kKnee) return x;
+  return std::copysign(kKnee + kRoom * std::tanh((a - kKnee) / kRoom), x);
 }
 
 void AudioMixer::Advance(double realSeconds) {

@@ -86,6 +86,8 @@ class AudioMixer {
   // Mixes `frames` stereo frames from the voices' current positions into `stereo` (overwritten), without
   // moving them on. Loops wrap; a clip's end is followed by silence.
   void Render(float* stereo, int frames) const;
+  // The output curve: identity below the knee, a smooth limit at 1 above it.
+  static float SoftLimit(float x);
   void SetOutput(Output output) { output_ = std::move(output); }
   bool hasOutput() const { return static_cast<bool>(output_); }
   size_t VoiceCount() const { return voices_.size(); }

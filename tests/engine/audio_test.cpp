@@ -53,7 +53,12 @@ TEST_F(Mixer, VolumeScalesAndVoicesAdd) {
   full->Play();
   got = Left(4);
   EXPECT_FLOAT_EQ(got[1], -0.6f);
-  EXPECT_FLOAT_EQ(got[3], 1.0f) << "the sum is clipped to full scale";
+  // 0.4 + 0.8 passes full scale: the limiter bends it under 1 instead of clipping it.
+  EXPECT_FLOAT_EQ(got[3], AudioMixer::SoftLimit(1.2f));
+  EXPECT_GT(got[3], 0.9f);
+  EXPECT_LT(got[3], 1.0f);
+  for (float x : {0.0f, 0.3f, -0.6f}) EXPECT_FLOAT_EQ(AudioMixer::SoftLimit(x), x) << "quiet sound is untouched";
+  EXPECT_LT(AudioMixer::SoftLimit(-50.0f), -0.99f);
 }
 
 TEST_F(Mixer, LoopsWrapAndOneShotsEndAfterTheirLength) {
@@ -137,7 +142,7 @@ TEST_F(Mixer, TheEngineAdvancesByRealTimeAndFeedsTheOutputTheSameSpan) {
   engine.Frame(0.02f);
   EXPECT_FALSE(s->isPlaying());
   ASSERT_NEAR(static_cast<double>(heard.size()), 44100, 1);
-  for (size_t i = 0; i < heard.size(); i += 997) ASSERT_FLOAT_EQ(heard[i], tone[i]) << i;
+  for (size_t i = 0; i < heard.size(); i += 997) ASSERT_FLOAT_EQ(heard[i], AudioMixer::SoftLimit(tone[i])) << i;
 
   // A long stall moves the voices by all of it but never mixes more than a quarter second.
   s->Play();
