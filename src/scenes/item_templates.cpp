@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "battle_ui/buy_bar.h"
+#include "engine/animator.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/shape_renderer.h"
@@ -23,6 +24,24 @@ constexpr int kItemOrder = 36;  // items draw above towers and enemies, under th
 constexpr Vec3 kPlaneShadow{0.35f, 0.45f, 0};
 
 
+// The bomb's fall once it is dropped: an animation clip on the game clock that shrinks it from high
+// above onto the ground, faster as it comes down, calling PlaySoundStartBomb() as it starts and
+// ActionBomb() at the impact.
+void AddFall(SceneObject& bombObject, Bomb& bomb, float seconds) {
+  constexpr float kStartScale = 2.5f;
+  constexpr int kKeys = 8;
+  AnimationClip fall{.name = "Fall", .length = std::max(seconds, 0.001f)};
+  for (int i = 0; i <= kKeys; ++i) {
+    const float k = static_cast<float>(i) / kKeys;
+    const float s = kStartScale + (1 - kStartScale) * k * k;
+    fall.scale.push_back({fall.length * k, {s, s}});
+  }
+  Bomb* b = &bomb;
+  fall.events.push_back({0, [b] { b->PlaySoundStartBomb(); }});
+  fall.events.push_back({fall.length, [b] { b->ActionBomb(); }});
+  bombObject.AddComponent<Animator>()->AddClip(std::move(fall));
+}
+
 void BuildBomb(SceneObject& root, const BombData& d) {
   Engine& e = root.engine();
   root.name = "Bomb";
@@ -36,7 +55,7 @@ void BuildBomb(SceneObject& root, const BombData& d) {
   auto* bomb = bombObject->AddComponent<Bomb>();
   bomb->radius = d.radius;
   bomb->damage = d.damage;
-  bombObject->AddComponent<BombFall>()->fallSeconds = d.fallSeconds;
+  AddFall(*bombObject, *bomb, d.fallSeconds);
 
   SceneObject* efx = Child(e, bombObject, "EfxBomb");
   efx->SetActive(false);
@@ -83,26 +102,6 @@ void BuildAirStrike(SceneObject& root, const AirStrikeData& d) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- BombFall
-
-void BombFall::Start() { StartRoutine(Fall()); }
-
-Routine BombFall::Fall() {
-  Bomb* bomb = object().GetComponent<Bomb>();
-  if (bomb) bomb->PlaySoundStartBomb();
-  const float length = std::max(fallSeconds, 0.0f);
-  float elapsed = 0;
-  while (elapsed < length) {
-    const float k = elapsed / length;
-    const float s = kStartScale + (1 - kStartScale) * k * k;  // falls faster as it comes down
-    object().localScale = {s, s, 1};
-    co_await WaitOneFrame{};
-    elapsed += engine().time.deltaTime;
-  }
-  object().localScale = {1, 1, 1};
-  if (bomb) bomb->ActionBomb();
-}
 
 // ---------------------------------------------------------------- registration
 
