@@ -284,6 +284,19 @@ void AddCoverAnimations(Engine& e, const BattleScreen& screen) {
   openAnim->AddClip(std::move(fadeOut));
 }
 
+// The help hand presses towards what it points at, over and over, on real time (it also shows
+// while the game is paused).
+void AddHandAnimation(const BattleScreen& screen) {
+  SceneObject* hand = screen.Get("HandAnimation");
+  Animator* anim = hand ? hand->GetComponent<Animator>() : nullptr;
+  if (!anim) return;
+  anim->useRealTime = true;
+  AnimationClip press{.name = "Press", .length = 0.9f, .loop = true};
+  press.position = {{0, {0, 0}}, {0.45f, {-0.06f, 0.09f}}, {0.9f, {0, 0}}};
+  press.scale = {{0, {1, 1}}, {0.45f, {0.88f, 0.88f}}, {0.9f, {1, 1}}};
+  anim->AddClip(std::move(press));
+}
+
 // ---------------------------------------------------------------- scenes
 
 // Everything a battle is built from, loaded once.
@@ -372,6 +385,7 @@ void BuildBattle(Engine& e, const BattleData& battle) {
   BattleScreen screen = BuildBattleScreen(e, battle.layout, *gc);
   WireSoundSwitches(e, screen);
   AddCoverAnimations(e, screen);
+  AddHandAnimation(screen);
   WireBuyBar(e, screen, battle.towers);
   if (ButtonBuyBar::instan) ApplyItemCharges(*ButtonBuyBar::instan, battle.items);
 }
