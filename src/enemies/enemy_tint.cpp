@@ -1,4 +1,4 @@
-// EnemyTint: reads the enemy's slow and burn state each frame and tints its own picture.
+// EnemyTints: reads each enemy's slow and burn state and tints its own picture.
 #include "enemies/enemy_tint.h"
 
 #include "enemies/enemy.h"
@@ -7,18 +7,20 @@
 
 namespace bm {
 
-void EnemyTint::Start() {
-  enemy_ = object().GetComponent<Enemy>();
-  sprite_ = object().GetComponent<SpriteRenderer>();
-}
-
-void EnemyTint::Update() {
-  // A quarter of the frames is enough for a tint (80 ms late at most) and spares thousands of walkers.
-  if (!enemy_ || !sprite_ || (engine().time.frameCount + sequence()) % kEveryFrames != 0) return;
-  const bool slow = enemy_->isSlowAll || enemy_->speedMove < enemy_->speedMoveDefault - 0.01f;
-  const bool burn = enemy_->efxCartrigdedBurnFire && enemy_->efxCartrigdedBurnFire->activeSelf();
-  const Color c = slow && burn ? both : slow ? slowed : burn ? burning : Color{1, 1, 1, 1};
-  sprite_->color = {c.r, c.g, c.b, sprite_->color.a};
+void EnemyTints::Update() {
+  if (engine().time.frameCount % kEveryFrames != 0) return;
+  SceneObject& pool = object();
+  for (size_t i = 0; i < pool.ChildCount(); ++i) {
+    SceneObject* o = pool.GetChild(i);
+    if (!o->activeSelf()) continue;
+    const Enemy* enemy = o->GetComponent<Enemy>();
+    SpriteRenderer* sprite = o->GetComponent<SpriteRenderer>();
+    if (!enemy || !sprite) continue;
+    const bool slow = enemy->isSlowAll || enemy->speedMove < enemy->speedMoveDefault - 0.01f;
+    const bool burn = enemy->efxCartrigdedBurnFire && enemy->efxCartrigdedBurnFire->activeSelf();
+    const Color c = slow && burn ? both : slow ? slowed : burn ? burning : Color{1, 1, 1, 1};
+    sprite->color = {c.r, c.g, c.b, sprite->color.a};
+  }
 }
 
 }  // namespace bm

@@ -1,4 +1,4 @@
-// EnemyTint: colours an enemy's picture while it is slowed (icy blue) or burning (ember orange).
+// EnemyTints: colours the pictures of the enemies on the map while they are slowed (icy blue) or burning (ember orange).
 #pragma once
 
 #include "engine/component.h"
@@ -6,21 +6,16 @@
 
 namespace bm {
 
-class Enemy;
-
-class EnemyTint : public Component {
+// Sits on the object that holds the battle's enemies and looks at each of its children every few
+// frames: one step for thousands of walkers instead of one each.
+class EnemyTints : public Component {
  public:
   Color slowed{0.62f, 0.86f, 1, 1};
   Color burning{1, 0.72f, 0.5f, 1};
   Color both{0.9f, 0.78f, 0.95f, 1};
-  static constexpr int kEveryFrames = 4;
+  static constexpr int kEveryFrames = 4;  // a tint 80 ms late at most
 
-  void Start() override;
   void Update() override;
-
- private:
-  Enemy* enemy_ = nullptr;
-  SpriteRenderer* sprite_ = nullptr;
 };
 
 }  // namespace bm

@@ -106,7 +106,6 @@ void BuildEnemy(SceneObject& root, const EnemyKindData& k) {
   root.AddComponent<Collider2D>()->radius = k.size / 2;
   const float look = k.size * kEnemyArtScale;
   Sprite(&root, "enemy_" + std::to_string(k.kind), {look, look}, 22);
-  root.AddComponent<EnemyTint>();
 
   SceneObject* shadow = Child(e, &root, "Shadow", {-k.posShadow.x, -k.posShadow.y, 0});
   Sprite(shadow, "enemy_shadow", {look * 1.1f, look * 1.1f}, 20);
@@ -192,6 +191,7 @@ void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
 
   SceneObject* waves = Child(e, &root, "EnemyMoveController");
   SceneObject* enemies = Child(e, &root, battle_names::kEnemyObjects);
+  enemies->AddComponent<EnemyTints>();
   SceneObject* pointer = Child(e, &root, "PointMoveTutorial");
   pointer->SetActive(false);
   auto* emc = waves->AddComponent<EnemyMoveController>();
