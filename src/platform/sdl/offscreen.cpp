@@ -13,6 +13,21 @@
 namespace bm {
 namespace {
 constexpr int kMaxSide = 16384;
+
+std::nullptr_t Fail(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return nullptr;
+}
+}  // namespace
+
+// A target of checked size with nothing to draw with yet.
+std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Blank(int width, int height, std::string* error) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+    return Fail(error, "Off-screen size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range");
+  std::unique_ptr<OffscreenRenderer> out(new OffscreenRenderer());
+  out->width_ = width;
+  out->height_ = height;
+  return out;
 }
 
 std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int height) {
@@ -23,15 +38,9 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
 }
 
 std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int height, std::string* error) {
-  auto fail = [error](std::string why) {
-    if (error) *error = std::move(why);
-    return nullptr;
-  };
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-    return fail("Off-screen size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range");
-  std::unique_ptr<OffscreenRenderer> out(new OffscreenRenderer());
-  out->width_ = width;
-  out->height_ = height;
+  auto fail = [error](std::string why) { return Fail(error, std::move(why)); };
+  std::unique_ptr<OffscreenRenderer> out = Blank(width, height, error);
+  if (!out) return nullptr;
   try {
     out->drawer_ = std::make_unique<SdlRenderer>(std::make_unique<SoftDevice>(width, height));
   } catch (const std::bad_alloc&) {
@@ -42,15 +51,9 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
 }
 
 std::unique_ptr<OffscreenRenderer> OffscreenRenderer::CreateAccelerated(int width, int height, std::string* error) {
-  auto fail = [error](std::string why) {
-    if (error) *error = std::move(why);
-    return nullptr;
-  };
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-    return fail("Off-screen size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range");
-  std::unique_ptr<OffscreenRenderer> out(new OffscreenRenderer());
-  out->width_ = width;
-  out->height_ = height;
+  auto fail = [error](std::string why) { return Fail(error, std::move(why)); };
+  std::unique_ptr<OffscreenRenderer> out = Blank(width, height, error);
+  if (!out) return nullptr;
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("No off-screen video: ") + SDL_GetError());

@@ -48,6 +48,7 @@ class OffscreenRenderer : public Renderer {
 
  private:
   OffscreenRenderer() = default;
+  static std::unique_ptr<OffscreenRenderer> Blank(int width, int height, std::string* error);
   int width_ = 0, height_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Texture* target_ = nullptr;
