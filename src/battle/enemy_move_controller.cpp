@@ -15,6 +15,7 @@
 #include "engine/scene_object.h"
 #include "roads/round_controller.h"
 #include "sound/sound_manager.h"
+#include "util/test_time_deltatime.h"
 
 namespace bm {
 namespace {
@@ -50,8 +51,8 @@ void EnemyMoveController::Start() {
   CreateEnemyPool();
   Invoke(&EnemyMoveController::DisTextWave, 0.01f);
   enemyTotal = 0;
-  const float stable = engine().prefs().GetFloat("DentaTimeStable", -1);
-  if (stable != -1 && stable != 0) {
+  const float stable = engine().prefs().GetFloat(TestTimeDeltatime::kPrefKey, -1);
+  if (TestTimeDeltatime::IsKnownFrameTime(stable)) {
     isTestTimeScale = true;
     speedTestMobie = SpeedFactor(stable);
   }

@@ -99,7 +99,7 @@ std::optional<TypeAnchor> AnchorByName(const std::string& s) {
 }
 
 LayoutNode ReadNode(const Json& j, const std::string& p, std::set<std::string>& names) {
-  CheckKeys(j, p, {"name", "pos", "scale", "active", "shape", "sprite", "text", "button", "anchor", "animator", "price", "children"});
+  CheckKeys(j, p, {"name", "pos", "scale", "active", "shape", "sprite", "text", "button", "anchor", "animator", "children"});
   LayoutNode n;
   n.pointer = p;
   auto name = j.find("name");
@@ -163,10 +163,6 @@ LayoutNode ReadNode(const Json& j, const std::string& p, std::set<std::string>& 
     if (!it->is_string() || !(n.anchor = AnchorByName(it->get<std::string>())))
       Fail(p + "/anchor", "expected one of ScaleX, Scale, PointAnchor, PointAnchorReverse, ScaleAndPointAnchor, ScaleAndPointAnchorX");
   }
-  if (auto it = j.find("price"); it != j.end()) {
-    n.price = ReadInt(*it, p + "/price");
-    if (n.price < 0) Fail(p + "/price", "must not be negative");
-  }
   if (auto it = j.find("children"); it != j.end()) {
     if (!it->is_array()) Fail(p + "/children", std::string("expected an array, got ") + TypeName(*it));
     for (size_t i = 0; i < it->size(); ++i) n.children.push_back(ReadNode((*it)[i], p + "/children/" + std::to_string(i), names));
@@ -220,10 +216,6 @@ LayoutData ReadLayout(const std::string& text, const std::string& file) {
   for (size_t i = 0; i < nodes->size(); ++i) d.nodes.push_back(ReadNode((*nodes)[i], "/nodes/" + std::to_string(i), names));
   for (const std::string& required : RequiredLayoutNames())
     if (!names.count(required)) Fail("/nodes", "missing object \"" + required + "\"");
-  for (int i = 1; i <= kBuyButtons; ++i) {
-    const LayoutNode* b = FindNode(d.nodes, ButtonBuyBar::kButtonPrefix + std::to_string(i));
-    if (i <= 6 && b->price < 0) Fail(b->pointer + "/price", "a tower buy button needs its price");
-  }
   CheckEndPanel(*FindNode(d.nodes, "YouLose"));
   return d;
 }
@@ -292,7 +284,7 @@ Camera* CameraOf(Engine& e, const char* name) {
 
 // ---------------------------------------------------------------- wiring
 
-void WireBattleState(BattleScreen& s, const LayoutData& layout, GameController& gc) {
+void WireBattleState(BattleScreen& s, GameController& gc) {
   gc.labelMoney = LabelOf(s, "LabelMoney");
   gc.labelHealth = LabelOf(s, "LabelHealth");
   gc.labelWave = LabelOf(s, "LabelWave");
@@ -308,11 +300,6 @@ void WireBattleState(BattleScreen& s, const LayoutData& layout, GameController& 
   gc.textGetHealt = LabelOf(s, "TextGetHealth");
   if (SceneObject* board = s.youLose->GetChild(0))
     if (!board->GetComponent<SpriteRenderer>()) board->AddComponent<SpriteRenderer>()->sprite = gc.spritePause;
-  gc.buttonFireSprite.clear();
-  for (size_t i = 0; i < 6; ++i) {
-    const LayoutNode* n = FindNode(layout.nodes, ButtonBuyBar::kButtonPrefix + std::to_string(i + 1));
-    gc.buttonFireSprite.push_back({s.buyButtons[i], s.buyLabels[i], n ? n->price : 0});
-  }
 }
 
 void WireControls(Engine& e, BattleScreen& s, const LayoutData& layout) {
@@ -355,12 +342,8 @@ void WireControls(Engine& e, BattleScreen& s, const LayoutData& layout) {
   m.lis_SpriteLevel = {"level_1", "level_2", "level_3", "level_4", "level_5"};
 
   ButtonBuyBar& bar = *s.buyBar;
-  bar.objectOpenBuyFireCreaker.assign(s.buyButtons.begin(), s.buyButtons.end());
-  bar.fireCreackerPrise.clear();
-  for (int i = 0; i < 6; ++i) {
-    const LayoutNode* n = FindNode(layout.nodes, ButtonBuyBar::kButtonPrefix + std::to_string(i + 1));
-    bar.fireCreackerPrise.push_back(n ? n->price : 0);
-  }
+  // The air strike is never locked: the lockable buttons end with the bomb's.
+  bar.objectOpenBuyFireCreaker.assign(s.buyButtons.begin(), s.buyButtons.begin() + ButtonBuyBar::kIndexBomb + 1);
   if (SceneObject* bomb = s.buyButtons[ButtonBuyBar::kIndexBomb]) bar.textureButtonBomb = GetOrAdd<SpriteRenderer>(bomb);
   if (SceneObject* fly = s.buyButtons[ButtonBuyBar::kIndexFly]) bar.textureButtonFly = GetOrAdd<SpriteRenderer>(fly);
   if (SceneObject* l = s.buyLabels[ButtonBuyBar::kIndexBomb]) bar.percentageFireCreacker7 = l->GetComponent<TextLabel>();
@@ -438,7 +421,7 @@ BattleScreen BuildBattleScreen(Engine& engine, const LayoutData& layout, GameCon
   s.menuButtonParameter = GetOrAdd<MenuButtonParameter>(s.controls);
   s.buyBar = GetOrAdd<ButtonBuyBar>(s.controls);
 
-  WireBattleState(s, layout, gc);
+  WireBattleState(s, gc);
   WireControls(engine, s, layout);
   return s;
 }

@@ -43,7 +43,6 @@ struct LayoutNode {
   Vec2 buttonSize{1, 1};
   std::optional<TypeAnchor> anchor;
   bool animator = false;
-  int price = -1;  // buy buttons: the price shown and compared with the money
   std::vector<LayoutNode> children;
 };
 

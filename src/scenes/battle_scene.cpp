@@ -27,7 +27,9 @@
 #include "roads/draw_path.h"
 #include "roads/round_controller.h"
 #include "scenes/battle_layout.h"
+#include "scenes/buy_bar_wiring.h"
 #include "scenes/sound_scene.h"
+#include "scenes/startup.h"
 #include "scenes/effect_recipes.h"
 #include "scenes/item_data.h"
 #include "scenes/item_templates.h"
@@ -318,24 +320,6 @@ void ConfigurePhysics(Engine& e) {
   p.SetLayerCollision(layer::Default, layer::EnemyDead, false);
 }
 
-// The buy bar's placement objects appear at their buttons and live under one parent.
-void WireBuyBar(Engine& e, BattleScreen& screen, const TowerData& towers) {
-  ButtonBuyBar* bar = ButtonBuyBar::instan;
-  if (!bar) return;
-  // Buttons 1 to 6 buy the towers in the data's order; 7 and 8 are the bomb and the air strike.
-  bar->fireCreackerPrise = towers.BuyPrices();
-  bar->sphereSizeFireCreacker.clear();
-  for (size_t i = 0; i < towers.buyButtons.size() && i < 6; ++i) {
-    bar->fireCreackerObjectStart[i] = towers.buyButtons[i];
-    const TowerKindData* k = towers.Find(towers.buyButtons[i]);
-    bar->sphereSizeFireCreacker.push_back(k && !k->sphereGunPerLevel.empty() ? 2 * k->sphereGunPerLevel[0] : 3.0f);
-  }
-  bar->objectFireCreackerParent = e.CreateObject("FireCreackerParent");
-  bar->positionBuyFireCreacker.clear();
-  for (int i = 1; i <= ButtonBuyBar::kButtonCount; ++i)
-    bar->positionBuyFireCreacker.push_back(screen.Get(ButtonBuyBar::kButtonPrefix + std::to_string(i)));
-}
-
 void BuildUnavailable(Engine& e, int mapIndex, const std::string& why) {
   BuildCameras(e);
   SceneObject* canvas = e.CreateObject("Canvas");
@@ -359,6 +343,7 @@ void BuildBattle(Engine& e, const BattleData& battle) {
   }
   const MapData& m = *data.maps[static_cast<size_t>(chosen - 1)];
   ConfigurePhysics(e);
+  BuildAlwaysPresent(e);
   BuildCameras(e);
   if (auto* cc = e.Find(battle_names::kMainCamera)->GetComponent<CameraController>()) {
     cc->pixelWidthMap = m.size.x * 100;
@@ -386,8 +371,7 @@ void BuildBattle(Engine& e, const BattleData& battle) {
   WireSoundSwitches(e, screen);
   AddCoverAnimations(e, screen);
   AddHandAnimation(screen);
-  WireBuyBar(e, screen, battle.towers);
-  if (ButtonBuyBar::instan) ApplyItemCharges(*ButtonBuyBar::instan, battle.items);
+  WireBuyBar(e, screen, *gc, battle.towers, battle.items);
 }
 
 }  // namespace

@@ -158,14 +158,16 @@ TowerKindData ParseKind(const Json& j, const std::string& at) {
 
   t.moneyUpEachLevel = r.Ints("moneyUpEachLevel", 0, 1000000000);
   t.priceSellEachLevel = r.Ints("priceSellEachLevel", 0, 1000000000);
-  long long paid = 0;
+  // Placing pays entry 0 and an upgrade from level L pays entry L, so at level L the player has paid
+  // entry 0 plus entries 0 to L - 1. A sale never returns more than 60 % of that.
+  long long paid = t.moneyUpEachLevel[0];
   for (size_t l = 0; l < kLevels; ++l) {
-    paid += t.moneyUpEachLevel[l];  // money put in once level l is reached
-    const int sell = t.priceSellEachLevel[l];
-    if (sell > 0 && sell >= paid)
+    if (l > 0) paid += t.moneyUpEachLevel[l - 1];
+    const long long sell = t.priceSellEachLevel[l];
+    if (sell * 100 > paid * kMaxSellPercent)
       Fail(r.Child("priceSellEachLevel") + "/" + std::to_string(l),
-           "sell price " + std::to_string(sell) + " must be below the " + std::to_string(paid) + " paid up to level " +
-               std::to_string(l));
+           "sell price " + std::to_string(sell) + " is more than " + std::to_string(kMaxSellPercent) + " % of the " +
+               std::to_string(paid) + " paid up to level " + std::to_string(l));
   }
   t.damagePerLevel = r.Floats("damagePerLevel", 0, true);
   t.sphereGunPerLevel = r.Floats("sphereGunPerLevel", 0, false);

@@ -17,12 +17,15 @@ inline constexpr std::array<std::string_view, 6> kTowerKinds{
     "FireCrackerNormal", "FireCrackerRocket", "FireCrackerSlow",
     "FireCrackerLaze",   "FireCrackerBurnFire", "FireCrackerLightning"};
 
+// A tower never sells for more than this share of what was paid for it (placing plus upgrades done).
+inline constexpr int kMaxSellPercent = 60;
+
 struct TowerKindData {
   std::string kind;  // one of kTowerKinds
   std::string name;  // shown in the panel; "MINIGUN" and "ROCKET" for the two burst towers
   // Five entries each, by level 0 to 4.
-  std::vector<int> moneyUpEachLevel;    // entry 0 on placing, entry L to upgrade from L
-  std::vector<int> priceSellEachLevel;  // paid back when sold at that level
+  std::vector<int> moneyUpEachLevel;    // entry 0 on placing, entry L to upgrade from L (entry 4 unused)
+  std::vector<int> priceSellEachLevel;  // paid back when sold at that level, at most kMaxSellPercent of what was paid
   std::vector<float> damagePerLevel;    // per shot or tick; the slow amount for the slow tower
   std::vector<float> sphereGunPerLevel; // range radius in world units
   std::vector<float> timeUpEachLevel;   // seconds of an upgrade from that level

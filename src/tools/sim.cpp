@@ -29,6 +29,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/picking.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "platform/sdl/offscreen.h"
@@ -300,6 +301,16 @@ nlohmann::json StateOf(Engine& engine) {
     s["bombPercent"] = bar->percentFC7;
     s["airStrikePercent"] = bar->percentageFireFight;
     s["isFlight"] = bar->isFlight;
+    // The cards as drawn: the price or charge label, and whether the card takes a press (a locked
+    // card has no tap box and still wears its cover).
+    nlohmann::json cards = nlohmann::json::array();
+    for (size_t i = 0; i < bar->positionBuyFireCreacker.size(); ++i) {
+      const SceneObject* card = bar->positionBuyFireCreacker[i];
+      const SceneObject* label = card && card->parent() ? card->parent()->Find("PriceBuyFireCreacker" + std::to_string(i + 1)) : nullptr;
+      cards.push_back({{"label", label ? TextOf(label->GetComponent<TextLabel>()) : ""},
+                       {"open", card && card->GetComponent<Collider3D>() != nullptr}});
+    }
+    s["buyBar"] = cards;
   }
   if (ButtonGame* controls = ButtonGame::instan) {
     s["paused"] = controls->typePauseOld;

@@ -20,6 +20,28 @@ EnemyMoveController* Waves() {
 
 bool OnTutorialMap() { return GameController::instan && GameController::instan->mapIndex == 1; }
 
+constexpr int kPreviewOrderLift = 20;
+
+// Copies the pictures of a tower's first level (base, turret, shadow) under parent, so the tower
+// itself follows the pointer while its real copy sleeps until it is put down.
+void CopyPictures(Engine& engine, const SceneObject& from, SceneObject* parent) {
+  SceneObject* to = engine.CreateObject(from.name, parent);
+  to->localPosition = from.localPosition;
+  to->localAngle = from.localAngle;
+  to->localScale = from.localScale;
+  if (const auto* art = from.GetComponent<SpriteRenderer>()) {
+    auto* copy = to->AddComponent<SpriteRenderer>();
+    copy->sprite = art->sprite;
+    copy->color = art->color;
+    copy->size = art->size;
+    copy->flipX = art->flipX;
+    copy->flipY = art->flipY;
+    copy->sortingOrder = art->sortingOrder + kPreviewOrderLift;  // above the range ring
+  }
+  for (size_t i = 0; i < from.ChildCount(); ++i)
+    if (const SceneObject* c = from.GetChild(i); c && c->activeSelf()) CopyPictures(engine, *c, to);
+}
+
 }  // namespace
 
 void FireCreackerCalledFirst::Awake() { object().SetTag(kTagToBuy); }
@@ -119,9 +141,16 @@ SceneObject* CreatePlacementObject(Engine& engine, const std::string& towerTempl
   SceneObject* tower = engine.Instantiate(towerTemplate, position, 0, holder);
   if (tower) tower->SetActive(false);
 
+  if (SceneObject* firstLevel = tower ? tower->Find("Level0") : nullptr) {
+    SceneObject* preview = engine.CreateObject("FireCreackPreview", holder);
+    CopyPictures(engine, *firstLevel, preview);
+  }
+
+  // The ring shows the first level's range: its picture is drawn at the range's diameter.
   SceneObject* sphere = engine.CreateObject("FireCreackSphere", holder);
   auto* sprite = sphere->AddComponent<SpriteRenderer>();
   sprite->sprite = "range_circle";
+  sprite->size = {look.sphereDiameter, look.sphereDiameter};
   sprite->sortingOrder = 30;
   auto* circle = sphere->AddComponent<ShapeRenderer>();
   circle->kind = ShapeRenderer::Kind::Circle;

@@ -185,9 +185,10 @@ void FireCrackerBurnFire::StopBurnFireLoop() {
 void FireCrackerSlow::Start() {
   FireLaze::Start();
   if (OnTutorialMap() && numberFireCrackerCurrent > 0) --numberFireCrackerCurrent;  // slow towers do not count
-  const bool normalStep = Tutorial::instan && Tutorial::instan->isFireCrackerNormal;
-  const bool addStep = Tutorial::instan && Tutorial::instan->isAddFireCracker;
-  if ((!normalStep || addStep) && GameController::instan) GameController::instan->OnHandTest();
+  // The help hand belongs to the first map's tutorial: nothing raises it elsewhere.
+  Tutorial* tutorial = Tutorial::instan;
+  if (!OnTutorialMap() || !tutorial || !GameController::instan) return;
+  if (!tutorial->isFireCrackerNormal || tutorial->isAddFireCracker) GameController::instan->OnHandTest();
 }
 
 void FireCrackerSlow::Fire() {

@@ -71,6 +71,8 @@ bool ParentFireCreacker::TutorialActive() const { return Tutorial::instan && Tut
 void ParentFireCreacker::Start() {
   GameController* gc = GameController::instan;
   if (OnTutorialMap()) ++numberFireCrackerCurrent;
+  // Without a running tutorial the help hand has done its job once a tower stands.
+  if (OnTutorialMap() && !Tutorial::instan && gc) gc->OffHand();
   if (GameController::numberFireCreacker == 0) {  // the first tower of the battle starts the first wave
     GameController::numberFireCreacker = 1;
     if (EnemyMoveController* waves = Waves()) waves->CallWave(kFirstWaveCountdown);
@@ -487,7 +489,8 @@ Routine ParentFireCreacker::HellFirePersend() {
 }
 
 void ParentFireCreacker::ChoseHellFire() {
-  if (hellFire < kSteps || isHellFiring) return;
+  // Refused during an upgrade: the boost would be taken off the next level's damage.
+  if (hellFire < kSteps || isHellFiring || isUpleveling) return;
   Show(objHellfire, false);
   CallSoundSingle(clipHellFire);
   HellFire();
@@ -496,7 +499,7 @@ void ParentFireCreacker::ChoseHellFire() {
 }
 
 void ParentFireCreacker::HellFire() {
-  if (hellFire < kSteps || isHellFiring) return;
+  if (hellFire < kSteps || isHellFiring || isUpleveling) return;
   hellFire = kSteps;
   isHellFiring = true;
   if (static_cast<size_t>(levelIndex) < damagePerLevel.size())

@@ -23,7 +23,7 @@ std::string ShortFloat(float v) {
 
 void TestTimeDeltatime::Start() {
   const float stored = engine().prefs().GetFloat(kPrefKey, -1);
-  if (stored != -1 && stored != 0) {
+  if (IsKnownFrameTime(stored)) {
     count = maxTime + 10;
     engine().Destroy(&object());
   }
@@ -58,6 +58,7 @@ void TestTimeDeltatime::DisPlayParameter() {
     }
   }
   Log::Write("DeltaTimeStable: " + ShortFloat(best) + " number: " + std::to_string(bestCount));
+  if (!IsKnownFrameTime(best)) return;  // a stalled or frozen clock is measured again next time
   engine().prefs().SetFloat(kPrefKey, best);
   if (EnemySpeedSink::instance) EnemySpeedSink::instance->SetSpeedEnemy(best);
 }

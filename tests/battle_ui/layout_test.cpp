@@ -12,6 +12,8 @@
 #include "battle_ui/screen_fixture.h"
 #include "engine/picking.h"
 #include "engine/shape_renderer.h"
+#include "scenes/tower_templates.h"
+#include "towers/fire_creacker_called_first.h"
 
 namespace bm {
 namespace {
@@ -36,12 +38,12 @@ TEST(BattleLayout, ShippedLayoutBuildsTheWiredScreen) {
   EXPECT_EQ(s.gc->buttonFireSprite.size(), 6u);
   EXPECT_EQ(b.buyBar->fireCreackerPrise.size(), 6u);
   EXPECT_EQ(s.gc->buttonFireSprite[0].moneyBuy, b.buyBar->fireCreackerPrise[0]);
-  // On map 1 the first two buy buttons are open, the others keep their lock cover and no box.
+  // On map 1 the first two buy buttons and the air strike are open, the others keep their lock cover and no box.
   for (int i = 0; i < 8; ++i) {
     SceneObject* button = b.buyButtons[static_cast<size_t>(i)];
     ASSERT_TRUE(button);
     EXPECT_EQ(button->name, ButtonBuyBar::kButtonPrefix + std::to_string(i + 1));
-    EXPECT_EQ(button->GetComponent<Collider3D>() != nullptr, i < 2) << i;
+    EXPECT_EQ(button->GetComponent<Collider3D>() != nullptr, i < 2 || i == ButtonBuyBar::kIndexFly) << i;
     EXPECT_TRUE(b.buyLabels[static_cast<size_t>(i)]->GetComponent<TextLabel>());
   }
   // Every visible element can be seen by the screen camera, and every HUD button is inside it.
@@ -53,6 +55,33 @@ TEST(BattleLayout, ShippedLayoutBuildsTheWiredScreen) {
   EXPECT_EQ(board->GetChild(0)->ChildCount(), 4u);
   EXPECT_GE(s.gc->youLose->GetChild(1)->ChildCount(), 3u);
   EXPECT_EQ(s.screen.towerPanel->position(), s.screen.menuButtonParameter->posMenuButtonEnable->position());
+}
+
+// The cards read the tower data; a press drags a picture of the tower itself inside its first range.
+TEST(BattleLayout, BuyCardsShowTheTowerDataAndDragAPreviewOfTheTower) {
+  Screen s;
+  std::string error;
+  auto towers = LoadTowerData(DefaultDataDir(), error);
+  ASSERT_TRUE(towers) << error;
+  RegisterTowerTemplates(s.engine, *towers);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(s.screen.buyLabels[i]->GetComponent<TextLabel>()->text, std::to_string(towers->BuyPrices()[i]) + "$");
+    EXPECT_EQ(s.gc->buttonFireSprite[i].moneyBuy, towers->BuyPrices()[i]);
+  }
+  s.gc->money = 1000;
+  s.screen.buyBar->BuyFireCreacker1();
+  SceneObject* holder = s.screen.buyBar->objectFireCreackerParent->Find("FireCreackerCalledFirst");
+  ASSERT_TRUE(holder);
+  auto* placement = holder->GetComponent<FireCreackerCalledFirst>();
+  const TowerKindData& gun = *towers->Find(towers->buyButtons[0]);
+  EXPECT_EQ(placement->fireCreackSphere->GetComponent<SpriteRenderer>()->size,
+            (Vec2{2 * gun.sphereGunPerLevel[0], 2 * gun.sphereGunPerLevel[0]}));
+  SceneObject* preview = holder->Find("FireCreackPreview/Level0");
+  ASSERT_TRUE(preview);
+  const SceneObject* real = placement->fireCreackObject->Find("Level0");
+  EXPECT_EQ(preview->GetComponent<SpriteRenderer>()->sprite, real->GetComponent<SpriteRenderer>()->sprite);
+  EXPECT_TRUE(preview->Find("Rotat0") && preview->Find("Rotat0")->GetComponent<SpriteRenderer>());
+  EXPECT_FALSE(placement->fireCreackObject->activeSelf());  // the real tower sleeps until it is put down
 }
 
 TEST(BattleLayout, HudHugsTheEdgesOfAWiderScreen) {

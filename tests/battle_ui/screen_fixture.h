@@ -1,4 +1,4 @@
-// A battle screen built from data/layout.json with the screen camera, sound and battle state, no map.
+// A battle screen built from data/layout.json (buy bar wired from the tower and item data) with the screen camera, sound and battle state, no map.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,9 @@
 #include "engine/layers.h"
 #include "engine/log.h"
 #include "scenes/battle_layout.h"
+#include "scenes/buy_bar_wiring.h"
+#include "scenes/item_data.h"
+#include "scenes/tower_data.h"
 #include "scenes/game_data.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_probe.h"
@@ -45,6 +48,10 @@ struct Screen {
     auto layout = LoadLayout(DefaultDataDir() + "/layout.json", error);
     EXPECT_TRUE(layout) << error;
     if (layout) screen = BuildBattleScreen(engine, *layout, *gc);
+    auto towers = LoadTowerData(DefaultDataDir(), error);
+    auto items = LoadItemData(DefaultDataDir(), error);
+    EXPECT_TRUE(towers && items) << error;
+    if (layout && towers && items) WireBuyBar(engine, screen, *gc, *towers, *items);
     gco->SetActive(true);
     driver.Step();
   }

@@ -11,12 +11,14 @@
 
 #include <unistd.h>
 
-#include "tools/sim.h"
+#include "tools/sim_fixture.h"
 
 namespace bm {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RunTrace;
+using test::StatesOf;
 
 // The shipped data with seven maps, maps 4 to 7 copies of map 2: map 6 opens every tower button and the
 // bomb, map 7 the air strike as well.
@@ -36,26 +38,10 @@ struct OpenBarData {
   ~OpenBarData() { fs::remove_all(dir); }
 };
 
-std::vector<nlohmann::json> RunTrace(const std::vector<std::string>& args) {
-  std::ostringstream out, errs;
-  EXPECT_EQ(RunSim(args, out, errs), 0) << errs.str();
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(out.str());
-  for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
-  return lines;
-}
-
 std::string WriteScript(const fs::path& dir, const std::string& text) {
   fs::path p = dir / "script.txt";
   std::ofstream(p) << text;
   return p.string();
-}
-
-std::vector<nlohmann::json> StatesOf(const std::vector<nlohmann::json>& lines) {
-  std::vector<nlohmann::json> states;
-  for (const auto& l : lines)
-    if (l.contains("state")) states.push_back(l["state"]);
-  return states;
 }
 
 TEST(SimWeapons, EveryTowerKindAloneKillsOrSlowsOnAMapThatOpensTheWholeBar) {

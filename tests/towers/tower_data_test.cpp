@@ -25,7 +25,7 @@ TEST(TowerData, ShippedFileLoadsWithTheBuyOrderAndPrices) {
   const TowerKindData* gun = data->Find("FireCrackerNormal");
   ASSERT_TRUE(gun);
   EXPECT_EQ(gun->name, "MINIGUN");
-  EXPECT_EQ(gun->moneyUpEachLevel, (std::vector<int>{20, 20, 40, 80, 160}));
+  EXPECT_EQ(gun->moneyUpEachLevel, (std::vector<int>{20, 40, 80, 160, 320}));
   EXPECT_EQ(data->Find("FireCrackerRocket")->name, "ROCKET");
   EXPECT_EQ(data->Find("FireCrackerSlow")->name, "SLOW");
 }
@@ -49,7 +49,10 @@ TEST(TowerData, BrokenInputsAreRefusedWithFilePointerAndReason) {
       {[](auto& j) { j["towers"][0]["moneyUpEachLevel"][1] = 2.5; },
        "/towers/0/moneyUpEachLevel/1: expected an integer, got 2.5"},
       {[](auto& j) { j["towers"][0]["priceSellEachLevel"][0] = 20; },
-       "/towers/0/priceSellEachLevel/0: sell price 20 must be below the 20 paid up to level 0"},
+       "/towers/0/priceSellEachLevel/0: sell price 20 is more than 60 % of the 20 paid up to level 0"},
+      // At the top level the minigun has paid 20 + 20 + 40 + 80 + 160: 192 is 60 % of it, 193 is more.
+      {[](auto& j) { j["towers"][0]["priceSellEachLevel"][4] = 193; },
+       "/towers/0/priceSellEachLevel/4: sell price 193 is more than 60 % of the 320 paid up to level 4"},
       {[](auto& j) { j["towers"][0]["numberCartrigdeOfTurnEachLevel"][3] = 0; },
        "/towers/0/numberCartrigdeOfTurnEachLevel/3: must be between 1 and 1000"},
       {[](auto& j) { j["towers"][0]["timeDelayTurnGunEachLevel"][0] = 0.001; },

@@ -40,7 +40,7 @@ TEST(TowerUpgrade, CostsTheLevelPriceCountsOneToHundredPercentAndSwitchesTheBody
   EXPECT_FALSE(t->isUpleveling);
   EXPECT_EQ(t->textPhanTramUpLevel->text, "");
   EXPECT_EQ(t->priceSell, 60);
-  EXPECT_EQ(t->moneyUpLevel, 50);
+  EXPECT_EQ(t->moneyUpLevel, 100);  // entry 1: the next upgrade
   EXPECT_FALSE(t->fireCreackerObject[0]->activeSelf());
   EXPECT_TRUE(t->fireCreackerObject[1]->activeSelf());
   EXPECT_TRUE(t->effectUplevel->activeSelf());
@@ -73,6 +73,25 @@ TEST(TowerUpgrade, RefusedWithoutMoneyDuringAnUpgradeDuringHellFireAndAtTheTop) 
   t->levelIndex = 4;
   t->UpLevel();
   EXPECT_FALSE(t->isUpleveling);
+}
+
+// Hell fire pressed while an upgrade runs is refused: it would boost one level's damage and take the
+// boost off the next one's, halving the tower for good.
+TEST(TowerHellFire, RefusedDuringAnUpgradeSoEveryLevelKeepsItsDamage) {
+  TowerWorld w;
+  auto* t = w.Tower<ParentFireCreacker>("FireCrackerLaze");
+  const std::vector<float> damage = t->damagePerLevel;
+  w.gc->money = 1000;
+  t->hellFire = 100;
+  t->UpLevel();
+  ASSERT_TRUE(t->isUpleveling);
+  t->ChoseHellFire();
+  t->HellFire();
+  EXPECT_FALSE(t->isHellFiring);
+  EXPECT_EQ(t->damagePerLevel, damage);
+  w.driver.RunSeconds(3);
+  ASSERT_EQ(t->levelIndex, 1);
+  EXPECT_EQ(t->damagePerLevel, damage);
 }
 
 // ---------------------------------------------------------------- selling

@@ -96,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         // 62.5 ms is exact in binary: the half goes to the even neighbour.
         CalibrationCase{"HalfMillisecondGoesToEven", -1, {0.0625f, 0.0625f}, 0.062f,
                         "DeltaTimeStable: 0.062 number: 2"},
-        CalibrationCase{"StoredZeroMeasuresAgain", 0, {0.02f}, 0.02f, "DeltaTimeStable: 0.02 number: 1"}),
+        CalibrationCase{"StoredZeroMeasuresAgain", 0, {0.02f}, 0.02f, "DeltaTimeStable: 0.02 number: 1"},
+        // A stored value no device could have measured counts as unknown and is measured again.
+        CalibrationCase{"StoredNegativeMeasuresAgain", -0.5f, {0.02f}, 0.02f, "DeltaTimeStable: 0.02 number: 1"},
+        CalibrationCase{"StoredHugeMeasuresAgain", 3e38f, {0.02f}, 0.02f, "DeltaTimeStable: 0.02 number: 1"},
+        CalibrationCase{"StoredSlowerThanFivePerSecondMeasuresAgain", 0.5f, {0.02f}, 0.02f,
+                        "DeltaTimeStable: 0.02 number: 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimingTest, StoredCalibrationRemovesTheProbeWithoutMeasuring) {
