@@ -145,10 +145,22 @@ Routine ButtonGame::CheckTouchScreen() {
 
 void ButtonGame::ButtonSetting() {
   GameController* gc = GameController::instan;
-  if (gc && gc->isTutoItem6) return;
   if (TutorialOwnsMap1()) return;
+  // While the help hand is up the panel stays shut, except during a tower request's pause: a player
+  // who does not answer it can still set up or leave the battle.
+  if (gc && !gc->isOffHand && !TowerRequestHolds()) return;
+  OpenCloseSetting();
+}
+
+bool ButtonGame::TowerRequestHolds() const {
+  const Tutorial* t = Tutorial::instan;
+  return t && t->isAddFireCracker && !t->isTutorial && typePauseOld == t->pauseTutorial;
+}
+
+void ButtonGame::OpenCloseSetting() {
+  GameController* gc = GameController::instan;
+  if (gc && gc->isTutoItem6) return;
   if (GameController::isEndGame || !isPause) return;
-  if (gc && !gc->isOffHand) return;
   if (!isSetting && VideoLoaded()) Note(Random::Range(0, 3) != 0 ? TypeNote::noteGetMoney : TypeNote::noteGetHelth);
   isSetting = !isSetting;
   Click();
@@ -212,8 +224,22 @@ void ButtonGame::Update() {
   const Input& in = engine().input;
   if (gc && gc->isTutoItem6) return;
   if (engine().time.timeScale == 0 && in.PointerDown()) checkClickWhenPause += 1;
-  if (TutorialOwnsMap1() && !Tutorial::instan->isTutoFly) return;
   const double now = engine().time.realtimeSinceStartup;
+  if (TutorialOwnsMap1() && !Tutorial::instan->isTutoFly) {
+    // A tutorial hand holds the battle. The Back key still opens the settings panel (and its buttons
+    // work), so a player who will not follow the hand can always leave.
+    if (now > t1 && in.GetBackDown()) {
+      t1 = static_cast<float>(now + kBackKeyRepeat);
+      OpenCloseSetting();
+    }
+    if (!isSetting || !in.PointerDown()) return;
+    RaycastHit hit;
+    if (Cast(cameraButtonFireCreacker, hit))
+      ActOnPanelHit(*hit.object);
+    else
+      OpenCloseSetting();
+    return;
+  }
   if (now > t1 && in.GetBackDown()) {
     t1 = static_cast<float>(now + kBackKeyRepeat);
     ButtonSetting();

@@ -116,6 +116,10 @@ class ButtonGame : public Singleton<ButtonGame> {
 
   // Pauses or resumes the game clock; only the owner that paused can resume.
   void PauseGame(const std::string& pauseType);
+  // Opens or closes the settings panel (the checks of the running battle only).
+  void OpenCloseSetting();
+  // The game is paused by a tutorial tower request that waits for a minigun.
+  bool TowerRequestHolds() const;
   void ButtonPause();
   void ButtonSetting();
   void ButtonFaster();

@@ -1,10 +1,15 @@
-// The first-map tutorial's flags and hooks, read by towers, controls and camera. The lessons
-// themselves arrive with the tutorial work; until then no tutorial is running.
+// Tutorial: the first map's lessons (placing, tapping a minigun, upgrading, hell fire, the weakest
+// target, the air strike) and its tower requests; TutorialVideo: the rewarded-video hint notes.
+// Towers, controls and the camera read the flags and call the hooks; on other maps the tutorial
+// object removes itself at its start and every flag reads false.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "engine/layers.h"
 #include "engine/math.h"
+#include "engine/routine.h"
 #include "engine/singleton.h"
 
 namespace bm {
@@ -14,32 +19,83 @@ enum class TypeTutorial { ChoseFirecracker = 0, Update = 1, Updated = 2, Hellfir
 
 class Tutorial : public Singleton<Tutorial> {
  public:
-  static constexpr int hellNull = 10000000;
-  bool isTutorial = false;
-  bool isTutorialHellFireTarget = false;
-  bool isFireCrackerNormal = false;
-  bool isAddFireCracker = false;
-  bool isTutoFly = false;
-  bool isTutorialFinish = false;
+  static constexpr int hellNull = 10000000;           // no threshold: no tower count fits
+  static constexpr int kMinMoneyRequest = 120;        // a tower request needs this much money
+  static constexpr float kRequestRadius = 4;          // enemies watched around the tutorial object
+  static constexpr int kFlyHeart = 268;               // the air-strike lesson waits for an enemy stronger than this
+  static constexpr float kFlyHandScale = 0.368f;      // the hand's scale during the drag demonstration
+
+  bool isTutorial = false;                // a tutorial hand is up
+  bool isTutorialHellFireTarget = false;  // the hand points at hell fire or the weakest target: no upgrades
+  bool isFireCrackerNormal = false;       // the tutorial hand has been shown at least once
+  bool isAddFireCracker = false;          // a tower request waits for a minigun
+  bool isTutoFly = false;                 // the air-strike lesson has started
+  bool isTutorialFinish = false;          // the air-strike lesson has started; later notifications are ignored
   std::string pauseTutorial = "Tutorial";
+
+  // Scene data.
   SceneObject* obj_Hand = nullptr;  // the tutorial hand (animation flag "isMove")
+  SceneObject* tra_PosUpdate = nullptr;
+  SceneObject* tra_PosHellfire = nullptr;
+  SceneObject* tra_TargetWeakest = nullptr;
+  SceneObject* tra_Fly = nullptr;      // where the drag demonstration starts (the air-strike card)
+  SceneObject* tra_FlyMove = nullptr;  // where it ends, kept over the watched road point
+  std::vector<SceneObject*> lis_TraCheckEnemy;  // only index ifly is watched
+  int ifly = 2;
+  float radiusCheckEnemy = 1.5f;
+  float speedMoveHand = 5;   // units per frame x 100
+  float handScale = 0.46f;   // the hand's scale when it points
+  LayerMask layerMaskEnemy = Layers::MaskOf(layer::Enemy);
+  int handLayerMap = layer::Default;  // the hand's layer over towers (the map camera draws it)
 
   void Awake() override { ClaimInstan(); }
-  void ClickIndex(TypeTutorial /*type*/, Vec3 /*posChoseFireCracker*/) {}
-  void ClickIndex(TypeTutorial /*type*/) {}
-  void AddFireCrackerNotFix() {}
-  void ResetFix() {}
-  void OffHandFly() {}
+  void Start() override;
+
+  void ClickIndex(TypeTutorial type, Vec3 posChoseFireCracker);
+  void ClickIndex(TypeTutorial type);
+  void AddFireCrackerNotFix();
+  void ResetFix();
+  void OnHand(Vec3 pos);
+  void OffHand();
+  void OffHandFly();
+  void CheckEnemyToAddFireCracker();
+  void CheckEnemyForFly();
+  // The health threshold of a tower request for the towers counted now.
+  int GetHellMin() const;
+  // More than two enemies near the tutorial object with health strictly above hellMin.
+  bool IsTargetWithHeltMin(int hellMin) const;
+  void TutorialFly();
+  void MoveHandFly();
+  void TutorialUpdate();
+  void TutorialHellfire();
+  void TutorialTargetWeakest();
+
+  // Where the hand points now: the screen marker it sits on, or nullptr when it sits over the map.
+  const SceneObject* HandMarker() const { return handMarker_; }
+
+ private:
+  Routine TutoUpdate();
+  Routine TutoHellfire();
+  Routine TutoTarget();
+  void TogglePause();
+  void PointAt(SceneObject* marker);
+  void SetHandLayer(int layer);
+  void StopFlyDemonstration();
+  const SceneObject* handMarker_ = nullptr;
 };
 
-// Hint notes of the battle controls.
+// Hint notes of the battle controls about rewarded videos.
 enum class TypeNote { noteSetting = 0, noteGetMoney = 1, noteGetHelth = 2 };
 
 class TutorialVideo : public Singleton<TutorialVideo> {
  public:
+  SceneObject* obj_NoteSetting = nullptr;
+  SceneObject* obj_NoteGetMoney = nullptr;
+  SceneObject* obj_NoteGetHelth = nullptr;
+
   void Awake() override { ClaimInstan(); }
-  void DisplayNote(TypeNote /*type*/) {}
-  void OffAllNote() {}
+  void DisplayNote(TypeNote type);
+  void OffAllNote();
 };
 
 }  // namespace bm

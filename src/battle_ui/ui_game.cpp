@@ -47,6 +47,11 @@ void UiGame::MoveTowarPos(SceneObject* obj_Move, SceneObject* posTarget, float s
   coMove = StartRoutine(MoveTowarPos1(obj_Move, posTarget, speed, kTimeWaitStart));
 }
 
+void UiGame::StopMoveTowarPos() {
+  StopRoutine(coMove);
+  coMove = {};
+}
+
 void UiGame::MoveLerpToPos(SceneObject* obj_Move, SceneObject* posTarget, float speed) {
   StopRoutine(corotineMove);
   corotineMove = StartRoutine(MoveLerpToPos1(obj_Move, posTarget, speed));

@@ -26,6 +26,8 @@ class UiGame : public Singleton<UiGame> {
   void SpringyObj(SceneObject* obj, Vec3 scaleMax, float speedScale);
   // Steady move of obj_Move to posTarget's position, replacing the running steady move.
   void MoveTowarPos(SceneObject* obj_Move, SceneObject* posTarget, float speed);
+  // Stops a steady move where it is; its finish callback does not run.
+  void StopMoveTowarPos();
   // Eased moves: each replaces the one started through the same operation; NoStop replaces nothing.
   void MoveLerpToPos(SceneObject* obj_Move, SceneObject* posTarget, float speed);
   void MoveLerpToPosShop(SceneObject* obj_Move, SceneObject* posTarget, float speed);

@@ -30,6 +30,7 @@
 #include "scenes/buy_bar_wiring.h"
 #include "scenes/sound_scene.h"
 #include "scenes/startup.h"
+#include "scenes/tutorial_scene.h"
 #include "scenes/effect_recipes.h"
 #include "scenes/item_data.h"
 #include "scenes/item_templates.h"
@@ -372,6 +373,7 @@ void BuildBattle(Engine& e, const BattleData& battle) {
   AddCoverAnimations(e, screen);
   AddHandAnimation(screen);
   WireBuyBar(e, screen, *gc, battle.towers, battle.items);
+  BuildTutorial(e, screen, m);
 }
 
 }  // namespace

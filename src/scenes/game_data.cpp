@@ -323,6 +323,29 @@ CrateDataMap ReadWaves(const Json& list, const std::string& pointer, int enemyKi
   return data;
 }
 
+// A point that must lie on the map.
+Vec2 ReadMapPoint(const Json& v, const std::string& pointer, Vec2 size) {
+  Vec2 p = ReadVec2(v, pointer);
+  if (std::abs(p.x) > size.x / 2 || std::abs(p.y) > size.y / 2) Fail(pointer, "point " + PointText(p) + " lies off the map");
+  return p;
+}
+
+TutorialData ReadTutorial(const Json& j, const std::string& pointer, Vec2 mapSize) {
+  ObjectReader r(j, pointer);
+  TutorialData t;
+  t.position = ReadMapPoint(r.Get("position"), r.Child("position"), mapSize);
+  const Json& watch = r.Array("watch");
+  if (watch.size() != 3) Fail(r.Child("watch"), "expected 3 markers (the third is watched), got " + std::to_string(watch.size()));
+  for (size_t i = 0; i < watch.size(); ++i)
+    t.watch.push_back(ReadMapPoint(watch[i], r.Child("watch") + "/" + std::to_string(i), mapSize));
+  t.radiusCheckEnemy = r.Float("radiusCheckEnemy", t.radiusCheckEnemy);
+  if (t.radiusCheckEnemy <= 0 || t.radiusCheckEnemy > 10) Fail(r.Child("radiusCheckEnemy"), "must be in (0, 10], got " + Num(t.radiusCheckEnemy));
+  t.speedMoveHand = r.Float("speedMoveHand", t.speedMoveHand);
+  if (t.speedMoveHand <= 0 || t.speedMoveHand > 100) Fail(r.Child("speedMoveHand"), "must be in (0, 100], got " + Num(t.speedMoveHand));
+  r.RefuseUnknownFields();
+  return t;
+}
+
 MapData ReadMap(const Json& j, const std::string& file, int index, int enemyKinds) {
   ObjectReader r(j, "");
   MapData m;
@@ -365,6 +388,8 @@ MapData ReadMap(const Json& j, const std::string& file, int index, int enemyKind
     if (!onLand) Fail(at, "spot " + PointText(p) + " lies on no land area");
     m.spots.push_back(p);
   }
+
+  if (r.Has("tutorial")) m.tutorial = ReadTutorial(r.Get("tutorial"), r.Child("tutorial"), m.size);
 
   m.waves = ReadWaves(r.Array("waves"), r.Child("waves"), enemyKinds);
   r.RefuseUnknownFields();

@@ -42,6 +42,15 @@ struct AreaData {
   float angle = 0;           // degrees, counter-clockwise (boxes only)
 };
 
+// Where the first map's tutorial looks: tower requests watch around `position`; the air-strike
+// lesson watches watch[2] (the marker the hand's drag demonstration ends over).
+struct TutorialData {
+  Vec2 position{0, 0};
+  std::vector<Vec2> watch;
+  float radiusCheckEnemy = 1.5f;
+  float speedMoveHand = 5;  // units per frame x 100
+};
+
 struct MapData {
   int index = 0;             // the map number, 1-based
   std::string file;          // the file it was read from
@@ -58,6 +67,7 @@ struct MapData {
   std::vector<AreaData> land;      // where towers may stand
   std::vector<AreaData> tunnels;   // "Subway" triggers
   std::vector<Vec2> spots;         // the help hand's suggested tower spots, in order
+  std::optional<TutorialData> tutorial;  // the lessons' markers; only the first map uses them
   CrateDataMap waves;
 };
 

@@ -24,7 +24,9 @@
 #include "enemies/enemy.h"
 #include "battle_ui/buy_bar.h"
 #include "battle_ui/menu_button_parameter.h"
+#include "battle_ui/tutorial.h"
 #include "towers/fire_creacker_called_first.h"
+#include "towers/fire_straight.h"
 #include "towers/parent_fire_creacker.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -238,6 +240,38 @@ double Num(float v) {
   return d;
 }
 
+// Where a shown hand's tip is on the screen, in pixels from the top-left as in a screenshot.
+nlohmann::json HandPixel(Engine& engine, const SceneObject* hand) {
+  const SceneObject* uiObject = engine.Find("CameraButton");
+  Camera* cam = hand->layer() == layer::UI && uiObject ? uiObject->GetComponent<Camera>() : engine.mainCamera();
+  if (!cam) return nullptr;
+  const Vec3 p = cam->WorldToScreenPoint(hand->position());
+  return {Num(p.x), Num(engine.screenSize.y - p.y)};
+}
+
+// The first map's tutorial: its step, flags, the hand that shows and where, and the pause owner.
+nlohmann::json TutorialStateOf(Engine& engine) {
+  const Tutorial* t = Tutorial::instan;
+  const GameController* gc = GameController::instan;
+  nlohmann::json s = {{"clickIndex", FireCrackerNormal::clickIndex},
+                      {"isTutorial", t && t->isTutorial},
+                      {"isTutorialFinish", t && t->isTutorialFinish},
+                      {"isAddFireCracker", t && t->isAddFireCracker},
+                      {"isTutoFly", t && t->isTutoFly},
+                      {"pause", ButtonGame::instan ? ButtonGame::instan->typePauseOld : ""}};
+  if (t && t->obj_Hand && t->obj_Hand->activeInHierarchy()) {
+    s["hand"] = "tutorial";
+    s["handAt"] = HandPixel(engine, t->obj_Hand);
+    s["handOn"] = t->HandMarker() ? t->HandMarker()->name : "map";
+  } else if (gc && gc->objHand && gc->objHand->activeInHierarchy()) {
+    s["hand"] = "help";
+    s["handAt"] = HandPixel(engine, gc->objHand);
+  } else {
+    s["hand"] = "";
+  }
+  return s;
+}
+
 nlohmann::json StateOf(Engine& engine) {
   nlohmann::json s = nlohmann::json::object();
   GameController* gc = GameController::instan;
@@ -312,6 +346,7 @@ nlohmann::json StateOf(Engine& engine) {
     }
     s["buyBar"] = cards;
   }
+  s["tutorial"] = TutorialStateOf(engine);
   if (ButtonGame* controls = ButtonGame::instan) {
     s["paused"] = controls->typePauseOld;
     s["timeScaleFaster"] = Num(controls->timeScaleFaster);

@@ -57,6 +57,22 @@ nlohmann::json StateAt(const std::vector<nlohmann::json>& lines, double t) {
   return nlohmann::json::object();
 }
 
+// A minigun first. On the first map the tutorial then holds the battle until the player taps the
+// hand on the new tower and the upgrade button it moves to, as a new player does.
+struct Opening {
+  std::string script;
+  double next = 0;  // when the battle is the player's again
+  int spent = 0;
+};
+
+Opening OpeningOf(const ShippedMap& m) {
+  const std::string at = Spot(m, 0);
+  if (m.index != 1) return {"1 buy 1 " + at + "\n", 2, CardPrice(1)};
+  return {"1 buy 1 " + at + "\n2 tap " + at + "\n3 button ButtonUpgrade\n", 4, 2 * CardPrice(1)};
+}
+
+std::string At(double t) { return std::to_string(t) + " "; }
+
 std::vector<nlohmann::json> Play(const ShippedMap& m, const std::string& script, double seconds) {
   ScratchDir scratch;
   return RunTrace({"--map", std::to_string(m.index), "--seed", "1", "--script", scratch.Script(script), "--max-seconds",
@@ -70,13 +86,14 @@ TEST(BattleFirstMinute, EveryOpenBuyCardPlacesItsTowerAndTakesItsPrice) {
     const int start = m.data["setMoney"];
     for (int k = 1; k <= 6; ++k) {
       SCOPED_TRACE("map " + std::to_string(m.index) + ", card " + std::to_string(k));
-      auto lines = Play(m, "1 buy 1 " + Spot(m, 0) + "\n2 buy " + std::to_string(k) + " " + Spot(m, 1) + "\n", 4);
-      const nlohmann::json before = StateAt(lines, 1.5), after = StateAt(lines, 3);
+      const Opening o = OpeningOf(m);
+      auto lines = Play(m, o.script + At(o.next) + "buy " + std::to_string(k) + " " + Spot(m, 1) + "\n", o.next + 2);
+      const nlohmann::json before = StateAt(lines, o.next - 0.5), after = StateAt(lines, o.next + 1);
       const int price = CardPrice(k);
       const auto& card = before["buyBar"][static_cast<size_t>(k - 1)];
       EXPECT_EQ(card["label"], std::to_string(price) + "$");
       ASSERT_EQ(before["towers"].size(), 1u);
-      EXPECT_EQ(before["money"], start - CardPrice(1));
+      EXPECT_EQ(before["money"], start - o.spent);
       const bool buys = card["open"].get<bool>() && before["money"].get<int>() >= price;
       EXPECT_EQ(card["open"].get<bool>(), k <= 2 || k - 1 <= m.index) << "entry k-1 of the bar opens from map k-1";
       EXPECT_EQ(after["towers"].size(), buys ? 2u : 1u);
@@ -85,29 +102,35 @@ TEST(BattleFirstMinute, EveryOpenBuyCardPlacesItsTowerAndTakesItsPrice) {
   }
 }
 
+// The first lesson's upgrade included: 120 buys a minigun, its upgrade and four more miniguns.
 TEST(BattleFirstMinute, FiveMinigunsCanBeBoughtWithTheFirstMapsMoney) {
   const ShippedMap m = ShippedMaps().front();
   ASSERT_EQ(m.data["setMoney"], 120);
-  std::string script;
-  for (size_t i = 0; i < 5; ++i) script += std::to_string(1 + 0.5 * static_cast<double>(i)) + " buy 1 " + Spot(m, i) + "\n";
-  const nlohmann::json s = StateAt(Play(m, script, 5), 4);
+  const Opening o = OpeningOf(m);
+  std::string script = o.script;
+  for (size_t i = 1; i < 5; ++i) script += At(o.next + 0.5 * static_cast<double>(i)) + "buy 1 " + Spot(m, i) + "\n";
+  const nlohmann::json s = StateAt(Play(m, script, o.next + 4), o.next + 3);
   EXPECT_EQ(s["towers"].size(), 5u);
-  EXPECT_EQ(s["money"], 120 - 5 * CardPrice(1));
+  EXPECT_EQ(s["money"], 120 - o.spent - 4 * CardPrice(1));
+  EXPECT_EQ(s["money"], 0);
 }
 
 // After a minigun and a slow tower, on every map: settings open and close, the map zooms and pans.
 TEST(BattleFirstMinute, SettingsAndCameraAnswerAfterASlowTower) {
   for (const ShippedMap& m : ShippedMaps()) {
     SCOPED_TRACE("map " + std::to_string(m.index));
+    const Opening o = OpeningOf(m);
+    const double t = o.next;
     auto lines = Play(m,
-                      "1 buy 1 " + Spot(m, 0) + "\n2 buy 2 " + Spot(m, 1) +
-                          "\n3 button ButtonSetting\n4 button ButtonSetting\n5 pinch 427 240 100 300\n6.5 pan 500 240 300 200\n",
-                      9);
-    EXPECT_EQ(StateAt(lines, 2.5)["towers"].size(), 2u);
-    EXPECT_EQ(StateAt(lines, 3.5)["paused"], "buttonSetting");
-    EXPECT_EQ(StateAt(lines, 3.5)["timeScale"], 0.0);
-    EXPECT_EQ(StateAt(lines, 4.5)["paused"], "");
-    const auto before = StateAt(lines, 4.5)["camera"], zoomed = StateAt(lines, 6)["camera"], panned = StateAt(lines, 8)["camera"];
+                      o.script + At(t) + "buy 2 " + Spot(m, 1) + "\n" + At(t + 1) + "button ButtonSetting\n" + At(t + 2) +
+                          "button ButtonSetting\n" + At(t + 3) + "pinch 427 240 100 300\n" + At(t + 4.5) + "pan 500 240 300 200\n",
+                      t + 7);
+    EXPECT_EQ(StateAt(lines, t + 0.5)["towers"].size(), 2u);
+    EXPECT_EQ(StateAt(lines, t + 1.5)["paused"], "buttonSetting");
+    EXPECT_EQ(StateAt(lines, t + 1.5)["timeScale"], 0.0);
+    EXPECT_EQ(StateAt(lines, t + 2.5)["paused"], "");
+    const auto before = StateAt(lines, t + 2.5)["camera"], zoomed = StateAt(lines, t + 4)["camera"],
+               panned = StateAt(lines, t + 6)["camera"];
     EXPECT_LT(zoomed["size"].get<double>(), before["size"].get<double>());
     EXPECT_NE(panned["x"].get<double>(), zoomed["x"].get<double>());
   }
@@ -118,9 +141,11 @@ TEST(BattleFirstMinute, SettingsAndCameraAnswerAfterASlowTower) {
 TEST(BattleFirstMinute, DoubleSpeedWorksOnceTheFrameTimeIsCalibrated) {
   for (const ShippedMap& m : ShippedMaps()) {
     SCOPED_TRACE("map " + std::to_string(m.index));
-    auto lines = Play(m, "0.5 button ButtonFaster\n1 buy 1 " + Spot(m, 0) + "\n3 button ButtonFaster\n", 5);
+    const Opening o = OpeningOf(m);
+    const double press = std::max(o.next, 3.0);  // after the two seconds of calibration
+    auto lines = Play(m, "0.5 button ButtonFaster\n" + o.script + At(press) + "button ButtonFaster\n", press + 2);
     EXPECT_EQ(StateAt(lines, 1)["timeScale"], 1.0);
-    EXPECT_EQ(StateAt(lines, 4)["timeScale"], 2.0);
+    EXPECT_EQ(StateAt(lines, press + 1)["timeScale"], 2.0);
     const auto logs = test::LogsOf(lines);
     EXPECT_NE(std::find(logs.begin(), logs.end(), "DeltaTimeStable: 0.02 number: 100"), logs.end());
     EXPECT_EQ(lines.back()["prefs"]["DentaTimeStable"], 0.02);

@@ -1,0 +1,279 @@
+// Tutorial lessons and tower requests on the first map; TutorialVideo's hint notes.
+#include "battle_ui/tutorial.h"
+
+#include <optional>
+
+#include "battle/game_controller.h"
+#include "battle_ui/button_game.h"
+#include "battle_ui/buy_bar.h"
+#include "battle_ui/ui_game.h"
+#include "enemies/enemy.h"
+#include "engine/animator.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics2d.h"
+#include "engine/scene_object.h"
+#include "towers/fire_straight.h"
+#include "towers/parent_fire_creacker.h"
+#include "util/time_util.h"
+
+namespace bm {
+namespace {
+
+constexpr float kUpdateHandDelay = 0.4f;
+constexpr float kHellfireHandDelay = 0.4f;
+constexpr float kTargetHandDelay = 0.46f;
+constexpr float kFirstRequestCheck = 9;
+constexpr float kCheckInterval = 1;
+
+void SetMoveFlag(SceneObject* hand, bool on) {
+  if (!hand) return;
+  if (auto* anim = hand->GetComponent<Animator>()) anim->SetBool("isMove", on);
+}
+
+void SetLayerDeep(SceneObject* o, int layer) {
+  o->SetLayer(layer);
+  for (size_t i = 0; i < o->ChildCount(); ++i) SetLayerDeep(o->GetChild(i), layer);
+}
+
+// Where the screen camera shows a map point: the map camera's pixel read back on the screen layer.
+std::optional<Vec3> ScreenLayerPointOver(Engine& e, Vec3 mapPoint) {
+  Camera* map = e.mainCamera();
+  SceneObject* uiObject = e.Find("CameraButton");
+  Camera* ui = uiObject ? uiObject->GetComponent<Camera>() : nullptr;
+  if (!map || !ui) return std::nullopt;
+  Vec3 pixel = map->WorldToScreenPoint(mapPoint);
+  Vec3 p = ui->ScreenToWorldPoint({pixel.x, pixel.y, 0});
+  p.z = 0;
+  return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- start, pauses, hands
+
+void Tutorial::Start() {
+  isTutorialFinish = false;
+  ParentFireCreacker::numberFireCrackerCurrent = 0;
+  FireCrackerNormal::clickIndex = 0;
+  if (!GameController::instan || GameController::instan->mapIndex != 1) {
+    engine().Destroy(&object());
+    return;
+  }
+  if (obj_Hand) obj_Hand->SetActive(false);
+  InvokeRepeating(&Tutorial::CheckEnemyToAddFireCracker, kFirstRequestCheck, kCheckInterval);
+}
+
+void Tutorial::TogglePause() {
+  if (ButtonGame::instan) ButtonGame::instan->PauseGame(pauseTutorial);
+}
+
+void Tutorial::SetHandLayer(int layer) {
+  if (obj_Hand) SetLayerDeep(obj_Hand, layer);
+}
+
+void Tutorial::OnHand(Vec3 pos) {
+  if (engine().time.timeScale != 0) TogglePause();
+  isTutorial = true;
+  isFireCrackerNormal = true;
+  handMarker_ = nullptr;
+  if (!obj_Hand) return;
+  SetHandLayer(handLayerMap);
+  obj_Hand->localScale = {handScale, handScale, 1};
+  obj_Hand->SetPosition(pos);
+  obj_Hand->SetActive(true);
+}
+
+void Tutorial::PointAt(SceneObject* marker) {
+  if (!marker) return;
+  OnHand(marker->position());
+  handMarker_ = marker;
+  SetHandLayer(marker->layer());
+}
+
+void Tutorial::OffHand() {
+  if (engine().time.timeScale == 0) TogglePause();
+  isTutorialHellFireTarget = false;
+  isTutorial = false;
+  handMarker_ = nullptr;
+  if (obj_Hand) obj_Hand->SetActive(false);
+  SetMoveFlag(obj_Hand, false);
+}
+
+void Tutorial::ResetFix() {
+  if (engine().time.timeScale == 0) TogglePause();
+  isAddFireCracker = false;
+}
+
+// ---------------------------------------------------------------- lesson notifications
+
+void Tutorial::ClickIndex(TypeTutorial type, Vec3 posChoseFireCracker) {
+  // Once the last lesson began no hand may come back: nothing would ever take it away.
+  if (isTutorialFinish) return;
+  if (type == TypeTutorial::ChoseFirecracker) OnHand(posChoseFireCracker);
+}
+
+void Tutorial::ClickIndex(TypeTutorial type) {
+  if (isTutorialFinish) return;
+  switch (type) {
+    case TypeTutorial::Update:
+      isTutorial = true;
+      TutorialUpdate();
+      break;
+    case TypeTutorial::Hellfire: TutorialHellfire(); break;
+    case TypeTutorial::Chosetarget: TutorialTargetWeakest(); break;
+    case TypeTutorial::Updated:
+    case TypeTutorial::Hellfired: OffHand(); break;
+    case TypeTutorial::Chosetargeted:
+      OffHand();
+      TutorialFly();
+      break;
+    case TypeTutorial::ChoseFirecracker: break;
+  }
+}
+
+void Tutorial::TutorialUpdate() { StartRoutine(TutoUpdate()); }
+void Tutorial::TutorialHellfire() { StartRoutine(TutoHellfire()); }
+void Tutorial::TutorialTargetWeakest() { StartRoutine(TutoTarget()); }
+
+// The hand routines run on real time: the game is paused while a hand is up.
+Routine Tutorial::TutoUpdate() {
+  co_await TimeUtil::WaitForRealSeconds(kUpdateHandDelay);
+  PointAt(tra_PosUpdate);
+}
+
+Routine Tutorial::TutoHellfire() {
+  co_await TimeUtil::WaitForRealSeconds(kHellfireHandDelay);
+  OffHand();
+  isTutorialHellFireTarget = true;
+  isTutorial = true;
+  PointAt(tra_PosHellfire);
+}
+
+Routine Tutorial::TutoTarget() {
+  co_await TimeUtil::WaitForRealSeconds(kTargetHandDelay);
+  OffHand();
+  isTutorialHellFireTarget = true;
+  isTutorial = true;
+  PointAt(tra_TargetWeakest);
+}
+
+// ---------------------------------------------------------------- tower requests
+
+int Tutorial::GetHellMin() const {
+  switch (ParentFireCreacker::numberFireCrackerCurrent) {
+    case 0: return 0;
+    case 1: return 10;
+    case 2: return 68;
+    case 3: return 258;
+    case 4: return 300;
+    default: return hellNull;
+  }
+}
+
+bool Tutorial::IsTargetWithHeltMin(int hellMin) const {
+  const std::vector<Collider2D*> near =
+      engine().physics().OverlapCircleAll(object().position().xy(), kRequestRadius, layerMaskEnemy);
+  if (near.size() <= 2) return false;
+  int strong = 0;
+  for (Collider2D* c : near) {
+    const Enemy* e = c->object().GetComponent<Enemy>();
+    if (e && e->heart > hellMin && ++strong > 2) return true;
+  }
+  return false;
+}
+
+void Tutorial::CheckEnemyToAddFireCracker() {
+  if (FireCrackerNormal::clickIndex > 2 || ParentFireCreacker::numberFireCrackerCurrent >= 3) {
+    CancelInvoke(&Tutorial::CheckEnemyToAddFireCracker);
+    return;
+  }
+  GameController* gc = GameController::instan;
+  if (!gc || gc->GetMoney() < kMinMoneyRequest) return;
+  const int t = GetHellMin();
+  if (t == hellNull) return;
+  if (IsTargetWithHeltMin(t)) AddFireCrackerNotFix();
+}
+
+void Tutorial::AddFireCrackerNotFix() {
+  // After the lessons a request would pause the game under the tutorial with nothing to lift it.
+  if (isTutorialFinish) return;
+  Log::Write(" Them phao not fix");
+  isAddFireCracker = true;
+  if (engine().time.timeScale != 0) TogglePause();
+  FireCrackerNormal::clickIndex = 0;
+  GameController* gc = GameController::instan;
+  if (gc) gc->OnHandTest();
+  // No free spot to show: nothing can be asked for, so the game goes on.
+  if (!gc || gc->isOffHand) ResetFix();
+}
+
+// ---------------------------------------------------------------- air-strike lesson
+
+void Tutorial::TutorialFly() { InvokeRepeating(&Tutorial::CheckEnemyForFly, kCheckInterval, kCheckInterval); }
+
+void Tutorial::CheckEnemyForFly() {
+  ButtonBuyBar* bar = ButtonBuyBar::instan;
+  if (!bar || bar->percentageFireFight < 100) return;
+  // Without the watched marker the full charge alone starts the lesson.
+  if (ifly >= 0 && static_cast<size_t>(ifly) < lis_TraCheckEnemy.size() && lis_TraCheckEnemy[static_cast<size_t>(ifly)]) {
+    const Vec2 at = lis_TraCheckEnemy[static_cast<size_t>(ifly)]->position().xy();
+    int strong = 0;
+    for (Collider2D* c : engine().physics().OverlapCircleAll(at, radiusCheckEnemy, layerMaskEnemy))
+      if (const Enemy* e = c->object().GetComponent<Enemy>(); e && e->heart > kFlyHeart) ++strong;
+    if (strong == 0) return;
+  }
+  isTutorialFinish = true;
+  PointAt(tra_Fly);
+  isTutoFly = true;
+  MoveHandFly();
+  CancelInvoke(&Tutorial::CheckEnemyForFly);
+}
+
+void Tutorial::MoveHandFly() {
+  if (!obj_Hand || !tra_Fly || !isTutorial) return;
+  // The drag ends over the watched road point as the screen shows it now (the window may have changed).
+  if (tra_FlyMove && ifly >= 0 && static_cast<size_t>(ifly) < lis_TraCheckEnemy.size() && lis_TraCheckEnemy[static_cast<size_t>(ifly)])
+    if (auto p = ScreenLayerPointOver(engine(), lis_TraCheckEnemy[static_cast<size_t>(ifly)]->position())) tra_FlyMove->SetPosition(*p);
+  obj_Hand->localScale = {kFlyHandScale, kFlyHandScale, 1};
+  obj_Hand->SetPosition(tra_Fly->position());
+  SetMoveFlag(obj_Hand, false);
+  if (UiGame* ui = UiGame::instan; ui && tra_FlyMove) {
+    Ref<Tutorial> self(this);
+    ui->moveFinish = [self] {
+      if (Tutorial* t = self.get()) t->MoveHandFly();
+    };
+    ui->MoveTowarPos(obj_Hand, tra_FlyMove, speedMoveHand);
+  }
+}
+
+void Tutorial::StopFlyDemonstration() {
+  if (UiGame* ui = UiGame::instan) {
+    ui->moveFinish = nullptr;
+    ui->StopMoveTowarPos();
+  }
+  if (obj_Hand) obj_Hand->localScale = {handScale, handScale, 1};
+}
+
+void Tutorial::OffHandFly() {
+  StopFlyDemonstration();
+  OffHand();
+}
+
+// ---------------------------------------------------------------- hint notes
+
+void TutorialVideo::DisplayNote(TypeNote type) {
+  OffAllNote();
+  SceneObject* note = type == TypeNote::noteSetting   ? obj_NoteSetting
+                      : type == TypeNote::noteGetMoney ? obj_NoteGetMoney
+                                                       : obj_NoteGetHelth;
+  if (note) note->SetActive(true);
+}
+
+void TutorialVideo::OffAllNote() {
+  for (SceneObject* n : {obj_NoteSetting, obj_NoteGetMoney, obj_NoteGetHelth})
+    if (n) n->SetActive(false);
+}
+
+}  // namespace bm

@@ -1,0 +1,99 @@
+// The tutorial's scene objects, built from the map's tutorial markers and the battle screen.
+#include "scenes/tutorial_scene.h"
+
+#include <string>
+
+#include "battle_ui/help_hand_guide.h"
+#include "battle_ui/tutorial.h"
+#include "engine/animator.h"
+#include "engine/engine.h"
+#include "engine/presentation.h"
+#include "engine/scene_object.h"
+#include "engine/shape_renderer.h"
+#include "scenes/battle_layout.h"
+#include "scenes/game_data.h"
+
+namespace bm {
+namespace {
+
+constexpr int kHandOrder = 150;                // above towers, the panel and the buy bar
+constexpr float kHandArt = 1.2f;               // picture size at scale 1 (the hand points at scale 0.46)
+constexpr Vec2 kFingertip{0.28f, -0.43f};      // the picture's offset that puts its fingertip on the target
+constexpr Color kNotePlate{0.12f, 0.1f, 0.08f, 0.92f};
+constexpr Color kNoteText{1, 0.9f, 0.3f, 1};
+
+SceneObject* BuildHand(Engine& e) {
+  SceneObject* hand = e.CreateObject("HandTutorial");
+  hand->AddComponent<Animator>();  // carries the "isMove" flag
+  SceneObject* art = e.CreateObject("HandPicture", hand);
+  art->localPosition = {kFingertip.x, kFingertip.y, 0};
+  auto* sprite = art->AddComponent<SpriteRenderer>();
+  sprite->sprite = "help_hand";
+  sprite->size = {kHandArt, kHandArt};
+  sprite->sortingOrder = kHandOrder;
+  // Presses towards what it points at, on real time (the game is paused while it shows).
+  auto* press = art->AddComponent<Animator>();
+  press->useRealTime = true;
+  AnimationClip clip{.name = "Press", .length = 0.9f, .loop = true};
+  const Vec2 rest = kFingertip, down{kFingertip.x - 0.12f, kFingertip.y + 0.18f};
+  clip.position = {{0, rest}, {0.45f, down}, {0.9f, rest}};
+  clip.scale = {{0, {1, 1}}, {0.45f, {0.88f, 0.88f}}, {0.9f, {1, 1}}};
+  press->AddClip(std::move(clip));
+  hand->SetActive(false);
+  return hand;
+}
+
+SceneObject* Note(Engine& e, SceneObject* canvas, const std::string& name, const std::string& text, Vec2 at) {
+  SceneObject* note = e.CreateObject(name, canvas);
+  note->SetLayer(layer::UI);
+  note->localPosition = {at.x, at.y, 0};
+  auto* plate = note->AddComponent<ShapeRenderer>();
+  plate->kind = ShapeRenderer::Kind::Rect;
+  plate->size = {3.4f, 0.36f};
+  plate->color = kNotePlate;
+  plate->sortingOrder = 95;
+  auto* label = note->AddComponent<TextLabel>();
+  label->text = text;
+  label->fontSize = 0.17f;
+  label->color = kNoteText;
+  label->sortingOrder = 96;
+  label->maxWidth = 3.3f;
+  note->SetActive(false);
+  return note;
+}
+
+}  // namespace
+
+void BuildTutorial(Engine& e, const BattleScreen& screen, const MapData& map) {
+  const TutorialData markers = map.tutorial.value_or(TutorialData{});
+  SceneObject* root = e.CreateObject("Tutorial");
+  root->localPosition = Vec3(markers.position, 0);
+  auto* t = root->AddComponent<Tutorial>();
+  for (size_t i = 0; i < markers.watch.size(); ++i) {
+    SceneObject* m = e.CreateObject("TraCheckEnemy" + std::to_string(i), root);
+    m->SetPosition(Vec3(markers.watch[i], 0));
+    t->lis_TraCheckEnemy.push_back(m);
+  }
+  t->radiusCheckEnemy = markers.radiusCheckEnemy;
+  t->speedMoveHand = markers.speedMoveHand;
+  t->obj_Hand = BuildHand(e);
+  // The panel's own buttons and the air-strike card are the markers: they follow every re-layout.
+  t->tra_PosUpdate = screen.Get("ButtonUpgrade");
+  t->tra_PosHellfire = screen.Get("ButtonHellFire");
+  t->tra_TargetWeakest = screen.Get("ButtonTargetWeakest");
+  t->tra_Fly = screen.Get("Button_BuyFireCreacker8");
+  if (screen.canvas) {
+    t->tra_FlyMove = e.CreateObject("TraFlyMove", screen.canvas);
+    t->tra_FlyMove->SetLayer(layer::UI);
+  }
+
+  auto* notes = e.CreateObject("TutorialVideo")->AddComponent<TutorialVideo>();  // the notes serve every map
+  if (screen.canvas) {
+    notes->obj_NoteSetting = Note(e, screen.canvas, "NoteSetting", "A bonus video is ready: open the settings", {0.6f, 1.1f});
+    notes->obj_NoteGetMoney = Note(e, screen.canvas, "NoteGetMoney", "Watch a short video for +268$", {0.6f, 1.1f});
+    notes->obj_NoteGetHelth = Note(e, screen.canvas, "NoteGetHelth", "Watch a short video for +4 Health", {0.6f, 1.1f});
+  }
+  if (SceneObject* help = screen.Get("Hand")) help->AddComponent<HelpHandGuide>();
+}
+
+}  // namespace bm
