@@ -65,6 +65,29 @@ void Tutorial::Start() {
   InvokeRepeating(&Tutorial::CheckEnemyToAddFireCracker, kFirstRequestCheck, kCheckInterval);
 }
 
+void Tutorial::Update() {
+  const bool waiting = isTutorial || (isAddFireCracker && engine().time.timeScale == 0);
+  const double now = engine().time.realtimeSinceStartup;
+  if (!waiting) {
+    waitingSince_ = -1;
+    return;
+  }
+  if (waitingSince_ < 0) waitingSince_ = now;
+  if (now - waitingSince_ >= kGiveUpSeconds) GiveUp();
+}
+
+void Tutorial::GiveUp() {
+  Log::Write("Tutorial skipped");
+  isTutorialFinish = true;
+  CancelInvoke();
+  StopFlyDemonstration();
+  if (isAddFireCracker) ResetFix();
+  if (isTutorial) OffHand();
+  if (GameController* gc = GameController::instan; gc && !gc->isOffHand) gc->OffHand();
+  FireCrackerNormal::clickIndex = 5;  // past every lesson's trigger
+  waitingSince_ = -1;
+}
+
 void Tutorial::TogglePause() {
   if (ButtonGame::instan) ButtonGame::instan->PauseGame(pauseTutorial);
 }

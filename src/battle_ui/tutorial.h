@@ -24,6 +24,9 @@ class Tutorial : public Singleton<Tutorial> {
   static constexpr float kRequestRadius = 4;          // enemies watched around the tutorial object
   static constexpr int kFlyHeart = 268;               // the air-strike lesson waits for an enemy stronger than this
   static constexpr float kFlyHandScale = 0.368f;      // the hand's scale during the drag demonstration
+  // A hand or tower request left unanswered this many real seconds ends the tutorial, so a player who
+  // ignores it is never held in a paused battle.
+  static constexpr float kGiveUpSeconds = 30;
 
   bool isTutorial = false;                // a tutorial hand is up
   bool isTutorialHellFireTarget = false;  // the hand points at hell fire or the weakest target: no upgrades
@@ -50,6 +53,7 @@ class Tutorial : public Singleton<Tutorial> {
 
   void Awake() override { ClaimInstan(); }
   void Start() override;
+  void Update() override;
 
   void ClickIndex(TypeTutorial type, Vec3 posChoseFireCracker);
   void ClickIndex(TypeTutorial type);
@@ -69,6 +73,8 @@ class Tutorial : public Singleton<Tutorial> {
   void TutorialUpdate();
   void TutorialHellfire();
   void TutorialTargetWeakest();
+  // Ends the lessons at once: the hand goes, the game resumes, no request or lesson comes back.
+  void GiveUp();
 
   // Where the hand points now: the screen marker it sits on, or nullptr when it sits over the map.
   const SceneObject* HandMarker() const { return handMarker_; }
@@ -82,6 +88,7 @@ class Tutorial : public Singleton<Tutorial> {
   void SetHandLayer(int layer);
   void StopFlyDemonstration();
   const SceneObject* handMarker_ = nullptr;
+  double waitingSince_ = -1;  // real time at which the current hand or request began to wait
 };
 
 // Hint notes of the battle controls about rewarded videos.
