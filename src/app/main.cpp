@@ -13,28 +13,29 @@
 #include "engine/log.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
+#include "scenes/menu_scene.h"
 
 namespace {
 
 constexpr float kOffscreenFrameSeconds = 0.02f;
 constexpr int kTargetFrameRate = 50;
 
-int RunOffscreen(bm::Engine& engine, const bm::LaunchOptions& o) {
+int RunOffscreen(bm::Engine& engine, const bm::LaunchOptions& o, const char* firstScene) {
   auto target = bm::OffscreenRenderer::Create(o.width, o.height);
   if (!target) return 1;
   target->AttachTo(engine);
-  engine.LoadSceneNow("GamePlay");
+  engine.LoadSceneNow(firstScene);
   for (int i = 0; i < o.frames; ++i) engine.Frame(kOffscreenFrameSeconds);
   engine.SetRenderCallback(nullptr);
   return target->WritePng(o.offscreenPath) ? 0 : 1;
 }
 
-int RunWindow(bm::Engine& engine) {
+int RunWindow(bm::Engine& engine, const char* firstScene) {
   bm::SdlApp app(engine);
   if (!app.Open()) return 1;
   bm::SdlAudio audio;  // declared after the engine and the window: it goes first
   if (audio.Open()) audio.AttachTo(engine);
-  engine.LoadSceneNow("GamePlay");
+  engine.LoadSceneNow(firstScene);
   app.Run();
   return 0;
 }
@@ -64,5 +65,8 @@ int main(int argc, char** argv) {
   for (const std::string& e : data->mapErrors)
     if (!e.empty()) bm::Log::Error(e);
   if (std::string bad = bm::RegisterBattleScenes(engine, data); !bad.empty()) bm::Log::Error(bad);
-  return o.offscreenPath.empty() ? RunWindow(engine) : RunOffscreen(engine, o);
+  bm::RegisterMenuScenes(engine, data);
+  // --map N goes straight into a battle; otherwise the game starts at the first scene, then the menu.
+  const char* firstScene = o.map ? "GamePlay" : bm::menu_names::kFirstScene;
+  return o.offscreenPath.empty() ? RunWindow(engine, firstScene) : RunOffscreen(engine, o, firstScene);
 }

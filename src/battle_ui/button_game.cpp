@@ -8,6 +8,7 @@
 #include "battle_ui/buy_bar.h"
 #include "battle_ui/tutorial.h"
 #include "engine/engine.h"
+#include "menu/button_scene_begin.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
@@ -364,7 +365,7 @@ void ButtonGame::VideoFinishGetHealth() {
 
 void ButtonGame::ButtonBack() {
   Click();
-  isBackFromGamePlay = true;
+  ButtonSceneBegin::isBackFromGamePlay = true;  // the menu opens straight on the map list
   LoadScene("Menu");
 }
 

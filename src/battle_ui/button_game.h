@@ -64,8 +64,6 @@ class ButtonClick : public Component {
 class ButtonGame : public Singleton<ButtonGame> {
  public:
   static inline bool isClickWave = false;  // set by every press of the wave button
-  // Read by the map list when it opens: the player came back from a battle. Lives here until the menu exists.
-  static inline bool isBackFromGamePlay = false;
 
   static constexpr float kPauseAdvertSeconds = 8;  // real seconds of an unattended pause before an advert
   static constexpr float kFlashSeconds = 0.3f;

@@ -74,7 +74,8 @@ bool SphereTouchesBox(Vec3 center, float radius, const WorldBox& b) {
   return d2 <= radius * radius;
 }
 
-bool OnMask(const Collider3D& c, LayerMask mask) { return (mask & Layers::MaskOf(c.object().layer())) != 0; }
+// A switched-off shape (enabled false) is not hit, as a hidden one is not.
+bool OnMask(const Collider3D& c, LayerMask mask) { return c.enabled() && (mask & Layers::MaskOf(c.object().layer())) != 0; }
 
 }  // namespace
 

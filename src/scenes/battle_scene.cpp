@@ -421,9 +421,6 @@ std::string RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData>
     });
   }
   engine.RegisterScene("GamePlay", [battle](Engine& e) { BuildBattle(e, *battle); });
-  // The loading scene goes on to the battle at once.
-  engine.RegisterScene("SceneLoading", [](Engine& e) { e.LoadScene("GamePlay"); });
-  engine.RegisterScene("Menu", [](Engine& e) { e.LoadScene("SceneLoading"); });
   return battle->error;
 }
 

@@ -10,8 +10,8 @@
 
 namespace bm {
 
-// Registers the templates "Enemy<k>", "Map<n>" and the towers, and the scenes "GamePlay",
-// "SceneLoading" and (until the map list exists) "Menu", which goes straight back to the battle.
+// Registers the templates "Enemy<k>", "Map<n>" and the towers, and the scene "GamePlay" (the
+// scenes around it come from RegisterMenuScenes).
 // The towers and the screen layout are read from the data's folder; the result is their error
 // ("" when both loaded; the battle then shows itself as unavailable).
 std::string RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData> data);

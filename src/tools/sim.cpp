@@ -37,6 +37,11 @@
 #include "platform/sdl/offscreen.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
+#include "scenes/menu_scene.h"
+#include "menu/button_scene_begin.h"
+#include "menu/controller_sene_begin.h"
+#include "menu/set_animation_next_scene.h"
+#include "platform/application.h"
 
 namespace bm {
 namespace {
@@ -59,12 +64,16 @@ struct SimOptions {
   std::string scriptPath;
   std::string tracePath;
   std::vector<std::pair<double, std::string>> screenshots;  // simulated second, PNG file
+  std::string scene = "battle";  // where the run starts: battle, first or menu
   bool help = false;
 };
 
 const char* kUsage =
     "usage: brakmoor-sim [options]\n"
-    "Runs the battle scene headless at 50 frames per second of simulated time.\n"
+    "Runs the battle scene (or the game from its first scene) headless at 50 frames per second\n"
+    "of simulated time.\n"
+    "  --scene S          start at: battle (the default), first (the first scene, then the\n"
+    "                     menu) or menu; the state line then carries \"menu\" while it shows\n"
     "  --map N            play map N (stored under \"Map\" before the scene loads)\n"
     "  --seed S           seed of the random source (default 1)\n"
     "  --prefs FILE       the preference file (default: a fresh temporary one)\n"
@@ -136,6 +145,10 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
       if (!ParseNumber(v, t) || !(t >= 0) || t > 1e6)
         return error = "--screenshot needs a time in seconds and a file, not '" + v + "'", false;
       o.screenshots.emplace_back(t, file);
+    } else if (a == "--scene") {
+      if (!value(v)) return false;
+      if (v != "battle" && v != "first" && v != "menu") return error = "--scene needs battle, first or menu, not '" + v + "'", false;
+      o.scene = v;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
@@ -272,8 +285,45 @@ nlohmann::json TutorialStateOf(Engine& engine) {
   return s;
 }
 
+// The menu as the player sees it: the list open or not, the pop-up, the list's place and every icon.
+nlohmann::json MenuStateOf(Engine& engine) {
+  nlohmann::json m = nlohmann::json::object();
+  SceneObject* menuObject = engine.Find(menu_names::kButtonSceneBegin);
+  ButtonSceneBegin* menu = menuObject ? menuObject->GetComponent<ButtonSceneBegin>() : nullptr;
+  m["listOpen"] = SetAnimationNextScene::instan && SetAnimationNextScene::instan->isSelectMap;
+  std::string pob = "hidden";
+  if (menu && !menu->PobUpHidden())
+    pob = menu->pobUp && menu->posAppearPobUp && Vec3::Distance(menu->pobUp->position(), menu->posAppearPobUp->position()) < 0.001f
+              ? "shown"
+              : "moving";
+  m["pobUp"] = pob;
+  m["fullBanners"] = menu ? menu->fullBannerCount : 0;
+  SceneObject* marksObject = engine.Find("ControllerSeneBegin");
+  ControllerSeneBegin* marks = marksObject ? marksObject->GetComponent<ControllerSeneBegin>() : nullptr;
+  if (!marks || !marks->objectSelectMap) return m;
+  m["listX"] = Num(marks->objectSelectMap->position().x);
+  const int unlocked = ControllerSeneBegin::UnlockedIcon(engine.prefs().GetInt("MapMax", 1), marks->iconCount);
+  nlohmann::json icons = nlohmann::json::array();
+  for (int n = 1; n <= marks->iconCount; ++n) {
+    SceneObject* icon = marks->objectSelectMap->GetChild(static_cast<size_t>(n - 1));
+    if (!icon) break;
+    const auto* look = icon->GetComponent<SpriteRenderer>();
+    const auto* row = icon->GetChild(0) ? icon->GetChild(0)->GetComponent<SpriteRenderer>() : nullptr;
+    int stars = 0;
+    for (size_t k = 0; row && k < marks->spriteStar.size(); ++k)
+      if (row->sprite == marks->spriteStar[k]) stars = static_cast<int>(k) + 1;
+    const bool atTarget = marks->objectTarget && Vec3::Distance(marks->objectTarget->position(), icon->position()) < 0.5f;
+    icons.push_back({{"name", icon->name}, {"finished", look && look->sprite == marks->spriteMapFinished}, {"stars", stars},
+                     {"target", atTarget && look && look->sprite == marks->spriteMapTarget}, {"locked", n > unlocked}});
+  }
+  m["icons"] = icons;
+  return m;
+}
+
 nlohmann::json StateOf(Engine& engine) {
   nlohmann::json s = nlohmann::json::object();
+  s["scene"] = engine.sceneName();
+  if (engine.sceneName() == "Menu") s["menu"] = MenuStateOf(engine);
   GameController* gc = GameController::instan;
   EnemyMoveController* emc = EnemyMoveController::instan;
   s["money"] = gc ? gc->money : 0;
@@ -620,8 +670,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   Engine engine;
   engine.SetPrefs(std::make_unique<Prefs>(tempPrefs ? tempPrefs->path() : o.prefsPath));
   if (o.map) engine.prefs().SetInt("Map", *o.map);
+  const bool startInBattle = o.scene == "battle";
   int chosen = ChosenMapIndex(engine, *data);
-  if (!data->maps[static_cast<size_t>(chosen - 1)]) {
+  if (startInBattle && !data->maps[static_cast<size_t>(chosen - 1)]) {
     err << "brakmoor-sim: " << data->mapErrors[static_cast<size_t>(chosen - 1)] << "\n";
     Log::SetEchoToStderr(true);
     return 2;
@@ -633,10 +684,15 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 2;
   }
 
+  RegisterMenuScenes(engine, data);
+  Application::ResetQuit();
+
   Trace trace(traceOut);
-  trace.Line(0, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
+  if (startInBattle) trace.Line(0, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
   Log::SetListener([&](const std::string& line) { trace.Line(engine.time.frameCount, {{"log", line}}); });
-  engine.LoadSceneNow("GamePlay");
+  engine.LoadSceneNow(startInBattle ? "GamePlay" : o.scene == "menu" ? "Menu" : menu_names::kFirstScene);
+  GameController* tracedBattle = nullptr;  // the battle whose map line is in the trace
+  bool firstBattleTraced = startInBattle;
 
   const uint64_t maxFrames = static_cast<uint64_t>(std::llround(o.maxSeconds * kFramesPerSecond));
   size_t next = 0;
@@ -660,14 +716,23 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ++failedShots;
       }
     }
+    // A battle entered during the run (from the menu, or a restart) starts with its map line.
+    if (GameController* gc = GameController::instan; gc && gc != tracedBattle) {
+      tracedBattle = gc;
+      chosen = gc->mapIndex;
+      if (!firstBattleTraced && chosen >= 1 && static_cast<size_t>(chosen) <= data->maps.size() && data->maps[static_cast<size_t>(chosen - 1)])
+        trace.Line(engine.time.frameCount, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
+      firstBattleTraced = false;
+    }
     if (engine.time.frameCount % kFramesPerSecond == 0) trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
-    if (EndReached(o.until)) break;
+    if (EndReached(o.until) || Application::QuitRequested()) break;
   }
   trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
   trace.Line(engine.time.frameCount, {{"prefs", PrefsOf(engine.prefs())}});
   Log::SetListener(nullptr);
 
   GameController* gc = GameController::instan;
+  if (Application::QuitRequested()) err << "brakmoor-sim: the game quit\n";
   err << "brakmoor-sim: map " << chosen << ", " << static_cast<double>(engine.time.frameCount) / kFramesPerSecond << " s, "
       << (GameController::isEndGame ? (gc && gc->helth > 0 ? "won" : "lost") : "undecided") << ", health "
       << (gc ? gc->helth : 0) << ", money " << (gc ? gc->money : 0) << "\n";

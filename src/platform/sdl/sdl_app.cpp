@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "platform/application.h"
 #include "platform/sdl/sdl_renderer.h"
 
 namespace bm {
@@ -102,7 +103,7 @@ bool SdlApp::PumpEvents() {
         break;
     }
   }
-  return running_;
+  return running_ && !Application::QuitRequested();
 }
 
 void SdlApp::Run() {

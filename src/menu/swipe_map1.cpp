@@ -1,0 +1,120 @@
+// SwipeMap1: the list follows a held pointer inside its anchors, glides back to its rest markers and keeps a fling.
+#include "menu/swipe_map1.h"
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/physics2d.h"
+
+namespace bm {
+namespace {
+
+float Along(Vec3 v, int axis) { return axis == 0 ? v.x : v.y; }
+void SetAlong(Vec3& v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
+
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return a + (b - a) * t;
+}
+
+// Touches on the screen; a held mouse button is one, so a mouse press never makes the list jump either.
+int TouchCount(const Input& in) {
+  if (in.touchCount() > 0) return in.touchCount();
+  return in.PointerHeld() || in.PointerUp() ? 1 : 0;
+}
+
+}  // namespace
+
+void SwipeMap1::Update() {
+  if (stypeSwipe == StypeSwipe::Horizontal)
+    ScrollMapTouchX();
+  else
+    ScrollMapTouchY();
+}
+
+void SwipeMap1::ScrollMapTouchX() { Scroll(0, true); }
+void SwipeMap1::ScrollMapTouchY() { Scroll(1, true); }
+void SwipeMap1::ScrollMapX() { Scroll(0, false); }
+void SwipeMap1::ScrollMapY() { Scroll(1, false); }
+
+void SwipeMap1::Scroll(int axis, bool countTouches) {
+  Engine& e = engine();
+  Camera* cam = e.mainCamera();
+  if (!selectMapObject || !cam || !posAnchorLeft || !posAnchorRight || !posMoveLeft || !posMoveRight) return;
+  const Input& in = e.input;
+  const float a = Along(cam->ScreenToWorldPoint(Vec3(in.pointerPosition(), 0)), axis);
+  float& grab = axis == 0 ? xFloat : yFloat;
+  auto listAt = [&] { return Along(selectMapObject->position(), axis); };
+
+  if (countTouches && TouchCount(in) != touchIndex) {
+    touchIndex = TouchCount(in);
+    grab = a - listAt();
+  }
+  const float lo = Along(posAnchorLeft->position(), axis), hi = Along(posAnchorRight->position(), axis);
+  if (in.PointerHeld()) {
+    if (listAt() > lo && listAt() < hi) {
+      Vec3 p = selectMapObject->position();
+      SetAlong(p, axis, a - grab);
+      selectMapObject->SetPosition(p);
+    }
+  } else {
+    if (keyPush != 0) {
+      if (auto* body = selectMapObject->GetComponent<Rigidbody2D>()) body->SetVelocity({0, 0});
+      Vec3 p = selectMapObject->position();
+      SetAlong(p, axis, listAt() + keyPush);
+      selectMapObject->SetPosition(p);
+    }
+    grab = a - listAt();
+    if (axis == 0) CheckPosMapX(); else CheckPosMapY();
+  }
+  keyPush = 0;
+  if (axis == 0) CheckPosAnchorX(); else CheckPosAnchorY();
+
+  // The pointer's motion in world units, counted only while it is held (a press lands wherever the finger
+  // goes down, which is no motion); the fling takes the last frame that moved, as a release often reports none.
+  const Rect view = cam->pixelRect();
+  const float worldPerPixel = view.height > 0 ? 2 * cam->orthographicSize / view.height : 0;
+  const bool dragging = (in.PointerHeld() && !in.PointerDown()) || in.PointerUp();
+  const float motion = dragging ? (axis == 0 ? in.mouseDelta().x : in.mouseDelta().y) * worldPerPixel : 0;
+  if (in.PointerUp() && listAt() > lo && listAt() < hi) {
+    const float m = motion != 0 ? motion : lastMotion_[axis];
+    if (auto* body = selectMapObject->GetComponent<Rigidbody2D>())
+      body->SetVelocity(axis == 0 ? Vec2{m * force, 0} : Vec2{0, m * force});
+  }
+  if (motion != 0 || !in.PointerHeld()) lastMotion_[axis] = motion;
+}
+
+void SwipeMap1::CheckPosMapX() {
+  const float x = selectMapObject->position().x;
+  if (x > posMoveRight->position().x) MoveFlowPos(posMoveRight);
+  else if (x < posMoveLeft->position().x) MoveFlowPos(posMoveLeft);
+}
+
+void SwipeMap1::CheckPosMapY() {
+  const float y = selectMapObject->position().y;
+  if (y > posMoveRight->position().y) MoveFlowPos(posMoveRight);
+  else if (y < posMoveLeft->position().y) MoveFlowPos(posMoveLeft);
+}
+
+void SwipeMap1::CheckPosAnchorX() {
+  Vec3 p = selectMapObject->position();
+  if (p.x < posAnchorLeft->position().x) p.x = posAnchorLeft->position().x + 0.1f;
+  else if (p.x > posAnchorRight->position().x) p.x = posAnchorRight->position().x - 0.1f;
+  else return;
+  selectMapObject->SetPosition(p);
+}
+
+void SwipeMap1::CheckPosAnchorY() {
+  Vec3 p = selectMapObject->position();
+  if (p.y < posAnchorLeft->position().y) p.y = posAnchorLeft->position().y + 0.1f;
+  else if (p.y > posAnchorRight->position().y) p.y = posAnchorRight->position().y - 0.1f;
+  else return;
+  selectMapObject->SetPosition(p);
+}
+
+void SwipeMap1::MoveFlowPos(SceneObject* posTarget) {
+  if (auto* body = selectMapObject->GetComponent<Rigidbody2D>()) body->SetVelocity({0, 0});
+  const float t = engine().time.deltaTime * speed;
+  selectMapObject->SetPosition(Lerp(selectMapObject->position(), posTarget->position(), t));
+}
+
+}  // namespace bm
