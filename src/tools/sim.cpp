@@ -86,7 +86,7 @@ const char* kUsage =
     "                     tap X Y (a world point of the map camera), tapscreen PX PY (a pixel\n"
     "                     from the top-left, as in a screenshot), drag X1 Y1 X2 Y2 (world points,\n"
     "                     over ten frames), buy K X Y (press buy button K of 1-8, drag to X Y,\n"
-    "                     release), button NAME (tap the object of that name), key back,\n"
+    "                     release), button NAME (tap the object of that name; the rest of the line), key back,\n"
     "                     pan PX1 PY1 PX2 PY2 (one finger, pixels), pinch CX CY D1 D2 (two fingers\n"
     "                     about a centre pixel, their distance going from D1 to D2 pixels)\n"
     "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n"
@@ -191,7 +191,7 @@ std::string CheckAction(const Action& a) {
   if (a.name == "key") return v.size() == 1 && v[0] == "back" ? "" : "key knows only: key back";
   if (a.name == "pan") return AllNumbers(v, 0, 4) ? "" : "pan needs two screen pixels PX1 PY1 PX2 PY2";
   if (a.name == "pinch") return AllNumbers(v, 0, 4) ? "" : "pinch needs a screen centre CX CY and two finger distances D1 D2";
-  if (a.name == "button") return v.size() == 1 ? "" : "button needs one object name";
+  if (a.name == "button") return !v.empty() ? "" : "button needs an object name";
   if (a.name == "buy") {
     int k = 0;
     return AllNumbers(v, 1, 2) && ParseNumber(v[0], k) && k >= 1 && k <= 8 ? "" : "buy needs a button 1 to 8 and a world point X Y";
@@ -290,6 +290,7 @@ nlohmann::json MenuStateOf(Engine& engine) {
   nlohmann::json m = nlohmann::json::object();
   SceneObject* menuObject = engine.Find(menu_names::kButtonSceneBegin);
   ButtonSceneBegin* menu = menuObject ? menuObject->GetComponent<ButtonSceneBegin>() : nullptr;
+  m["title"] = engine.Find("ButtonPlay") != nullptr;  // the title screen with its play button shows
   m["listOpen"] = SetAnimationNextScene::instan && SetAnimationNextScene::instan->isSelectMap;
   std::string pob = "hidden";
   if (menu && !menu->PobUpHidden())
@@ -607,7 +608,8 @@ void Apply(const Action& a, Engine& engine, InputQueue& q) {
   } else if (a.name == "key") {
     engine.input.FeedBack();
   } else if (a.name == "button") {
-    std::string name = a.args[0];
+    std::string name = a.args[0];  // a name with spaces ("Back Map") is the rest of the line
+    for (size_t i = 1; i < a.args.size(); ++i) name += " " + a.args[i];
     Tap(q, f, [name](Engine& e, Vec2& out) {
       if (ObjectOnScreen(e, name, out)) return true;
       Log::Warning("brakmoor-sim: no object named '" + name + "' on screen");
