@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates docs/screenshots/: battles on every map, the tower panel, the pause panel, a win and a loss.
+# Regenerates docs/screenshots/: the menu (title, map list, quit pop-up), battles on every map, the tower
+# panel, the pause panel, a win and a loss.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -23,4 +24,10 @@ shot 2 "$shots/tower_panel.script" 46 tower_panel
 shot 2 "$shots/pause_panel.script" 32 pause_panel
 shot 2 "$fixtures/miniguns_win_map2.script" 560 win_panel
 shot 2 "$fixtures/miniguns_lose_map2.script" 158 loss_panel
+# The menu from the first scene, with a profile that has won maps 1 (three stars) and 2 (two stars).
+profile="$(mktemp -d)"
+trap 'rm -rf "$profile"' EXIT
+printf '%s\n' '{"version": 1, "values": {"MapMax": {"int": 3}, "NumberStar1": {"int": 3}, "NumberStar2": {"int": 2}}}' >"$profile/prefs.json"
+"$sim" --scene first --prefs "$profile/prefs.json" --script "$shots/menu_list.script" --max-seconds 4 \
+  --screenshot 0.9 "$out/menu_title.png" --screenshot 2.5 "$out/menu_map_list.png" --screenshot 3.5 "$out/menu_quit_popup.png"
 echo "Screenshots written to $out"

@@ -218,6 +218,7 @@ void BuildPobUp(Engine& e, ButtonSceneBegin& menu) {
   SceneObject* pob = e.CreateObject(menu_names::kPobUp);
   pob->localPosition = hidden->localPosition;
   Sprite(pob, "menu_popup", {4.4f, 2.7f}, 60);
+  Shape(Child(e, pob, "Veil", {0, 0, 1}), ShapeRenderer::Kind::Rect, {16, 6}, {0, 0, 0, 0.45f}, 55);  // dims the menu behind
   Text(e, pob, "Question", {0, 0.55f, 0}, "Quit the game?", 0.34f, 62);
   SceneObject* yes = Button(e, pob, "Yes", {-0.95f, -0.55f, 0}, "button_small", {1.5f, 0.62f}, 61);
   Text(e, yes, "Label", {0, -0.02f, 0}, "Yes", 0.28f, 62);
@@ -236,6 +237,7 @@ void BuildServiceButtons(Engine& e) {
   Button(e, bar, "ClickIcon", {-3.75f, 1.95f, -1}, "menu_sequel_icon", {0.62f, 0.62f}, 30, MenuStandIns::ClickIcon);
   SceneObject* offer = Child(e, bar, "YesNoDownLoad", {0, 0, kNearZ - 1});
   Sprite(offer, "menu_popup", {4.4f, 2.7f}, 70);
+  Shape(Child(e, offer, "Veil", {0, 0, 1}), ShapeRenderer::Kind::Rect, {16, 6}, {0, 0, 0, 0.45f}, 65);
   Text(e, offer, "Question", {0, 0.55f, 0}, "Get the sequel?", 0.32f, 72);
   SceneObject* get = Button(e, offer, "DownloadBrakmoor2", {-0.95f, -0.55f, 0}, "button_small", {1.5f, 0.62f}, 71,
                             MenuStandIns::DownloadBrakmoor2);
