@@ -33,7 +33,15 @@ void Input::FeedTouch(int fingerId, TouchPhase phase, Vec2 position) {
 
 void Input::FeedBack() { pendingBack_ = true; }
 
+void Input::FeedKey(Key k, bool pressed) {
+  if (!KeyValid(k)) return;
+  const int i = static_cast<int>(k);
+  keyPending_[i] = pressed;
+  if (pressed) keyPressedPending_[i] = true;  // a press and release within one frame still counts as a press
+}
+
 void Input::ReleaseAll() {
+  for (bool& k : keyPending_) k = false;
   for (int b = 0; b < kMouseButtons; ++b)
     if (held_[b]) buttonEvents_.push_back({b, false});
   for (const Touch& t : touches_)
@@ -48,6 +56,11 @@ void Input::BeginFrame() {
   pendingScroll_ = 0;
   back_ = pendingBack_;
   pendingBack_ = false;
+  for (int k = 0; k < kKeys; ++k) {
+    keyDown_[k] = keyPressedPending_[k] && !keyHeld_[k];
+    keyHeld_[k] = keyPending_[k] || keyDown_[k];
+    keyPressedPending_[k] = false;
+  }
   for (int b = 0; b < kMouseButtons; ++b) down_[b] = up_[b] = false;
 
   // Buttons: a press and a release within one frame are seen over two frames.

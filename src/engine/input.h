@@ -13,6 +13,9 @@ namespace bm {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// Keys a desktop keyboard adds (a phone has none of them): arrows and Page Up / Page Down.
+enum class Key { Left, Right, Up, Down, PageUp, PageDown, Count };
+
 struct Touch {
   int fingerId = 0;
   Vec2 position;
@@ -35,6 +38,8 @@ class Input {
   const Touch& GetTouch(int index) const;  // index in [0, touchCount())
   const std::vector<Touch>& touches() const { return touches_; }
   bool GetBackDown() const { return back_; }
+  bool GetKey(Key k) const { return KeyValid(k) && keyHeld_[static_cast<int>(k)]; }
+  bool GetKeyDown(Key k) const { return KeyValid(k) && keyDown_[static_cast<int>(k)]; }
 
   // The primary pointer: the left mouse button, or the first finger (which drives the mouse too).
   bool PointerDown() const { return GetMouseButtonDown(0); }
@@ -55,6 +60,7 @@ class Input {
   void FeedScroll(float amount);
   void FeedTouch(int fingerId, TouchPhase phase, Vec2 position);  // Began, Moved, Ended or Canceled
   void FeedBack();
+  void FeedKey(Key k, bool pressed);
   void ReleaseAll();  // focus lost: every button and finger goes up
 
   // Called by the engine at the start of each frame.
@@ -62,6 +68,9 @@ class Input {
 
  private:
   static bool Valid(int b) { return b >= 0 && b < kMouseButtons; }
+  static bool KeyValid(Key k) { return k >= Key::Left && k < Key::Count; }
+  static constexpr int kKeys = static_cast<int>(Key::Count);
+  bool keyHeld_[kKeys] = {}, keyDown_[kKeys] = {}, keyPending_[kKeys] = {}, keyPressedPending_[kKeys] = {};
   struct TouchEvent {
     int fingerId;
     TouchPhase phase;

@@ -1,6 +1,9 @@
 // SwipeMap1: the list follows a held pointer inside its anchors, glides back to its rest markers and keeps a fling.
 #include "menu/swipe_map1.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/physics2d.h"
@@ -16,9 +19,12 @@ Vec3 Lerp(Vec3 a, Vec3 b, float t) {
   return a + (b - a) * t;
 }
 
-// Touches on the screen; a held mouse button is one, so a mouse press never makes the list jump either.
+// Fingers on the screen (not the desktop's made-up gesture fingers); a held mouse button is one, so a
+// mouse press never makes the list jump either.
 int TouchCount(const Input& in) {
-  if (in.touchCount() > 0) return in.touchCount();
+  int n = 0;
+  for (const Touch& t : in.touches()) n += t.fingerId < Input::kGestureFingerBase ? 1 : 0;
+  if (n > 0) return n;
   return in.PointerHeld() || in.PointerUp() ? 1 : 0;
 }
 
@@ -57,16 +63,10 @@ void SwipeMap1::Scroll(int axis, bool countTouches) {
       selectMapObject->SetPosition(p);
     }
   } else {
-    if (keyPush != 0) {
-      if (auto* body = selectMapObject->GetComponent<Rigidbody2D>()) body->SetVelocity({0, 0});
-      Vec3 p = selectMapObject->position();
-      SetAlong(p, axis, listAt() + keyPush);
-      selectMapObject->SetPosition(p);
-    }
+    DesktopScroll(axis);
     grab = a - listAt();
     if (axis == 0) CheckPosMapX(); else CheckPosMapY();
   }
-  keyPush = 0;
   if (axis == 0) CheckPosAnchorX(); else CheckPosAnchorY();
 
   // The pointer's motion in world units, counted only while it is held (a press lands wherever the finger
@@ -81,6 +81,34 @@ void SwipeMap1::Scroll(int axis, bool countTouches) {
       body->SetVelocity(axis == 0 ? Vec2{m * force, 0} : Vec2{0, m * force});
   }
   if (motion != 0 || !in.PointerHeld()) lastMotion_[axis] = motion;
+}
+
+// Arrow keys, the wheel and the Page keys move the list while the pointer is not held; the
+// spring-back and the hard limits then apply as after a drag. Later maps lie towards lower x.
+void SwipeMap1::DesktopScroll(int axis) {
+  const Input& in = engine().input;
+  float toLater = 0;
+  if (in.GetKey(axis == 0 ? Key::Right : Key::Down)) toLater += 1;
+  if (in.GetKey(axis == 0 ? Key::Left : Key::Up)) toLater -= 1;
+  if (in.GetKeyDown(Key::PageDown)) glide_ += pageStep;
+  if (in.GetKeyDown(Key::PageUp)) glide_ -= pageStep;
+  glide_ -= in.mouseScrollDelta() * wheelStep;  // the wheel turned towards the player shows later maps
+  const float dt = engine().time.deltaTime;
+  float move = toLater * keyScrollSpeed * dt;
+  const float glideNow = glide_ * std::min(1.0f, dt * 10);
+  move += glideNow;
+  glide_ -= glideNow;
+  if (std::fabs(glide_) < 0.001f) glide_ = 0;
+  if (move == 0) return;
+  if (auto* body = selectMapObject->GetComponent<Rigidbody2D>()) body->SetVelocity({0, 0});
+  Vec3 p = selectMapObject->position();
+  SetAlong(p, axis, Along(p, axis) - move);
+  // Never pushed past a rest marker by a key: the list stops at its end.
+  const float lo = Along(posMoveLeft->position(), axis), hi = Along(posMoveRight->position(), axis);
+  if (move > 0 && Along(p, axis) < lo) SetAlong(p, axis, std::min(lo, Along(selectMapObject->position(), axis)));
+  if (move < 0 && Along(p, axis) > hi) SetAlong(p, axis, std::max(hi, Along(selectMapObject->position(), axis)));
+  if (Along(p, axis) == Along(selectMapObject->position(), axis)) glide_ = 0;
+  selectMapObject->SetPosition(p);
 }
 
 void SwipeMap1::CheckPosMapX() {

@@ -18,8 +18,11 @@ class SwipeMap1 : public Component {
   SceneObject* posAnchorRight = nullptr;
   SceneObject* posMoveLeft = nullptr;  // rest positions (lower, upper) the list springs back to
   SceneObject* posMoveRight = nullptr;
-  // Keys and the wheel scroll by this many world units a second while held (a wheel step counts as 0.1 s).
-  float keyScrollSpeed = 9;
+  // Desktop scrolling: arrow keys move the list this many world units a second while held, a wheel
+  // step moves it wheelStep units and Page Up / Page Down a whole page (both glide there).
+  float keyScrollSpeed = 8;
+  float wheelStep = 0.8f;
+  float pageStep = 6;
 
   float xFloat = 0, yFloat = 0;  // grab offset: pointer coordinate minus list coordinate
   int touchIndex = 0;            // touches seen last frame (a held mouse counts as one)
@@ -35,11 +38,11 @@ class SwipeMap1 : public Component {
   void CheckPosAnchorY();
   void MoveFlowPos(SceneObject* posTarget);
 
-  // A push along the axis from the desktop's keys or wheel, in world units this frame (set by the menu).
-  float keyPush = 0;
 
  private:
   void Scroll(int axis, bool countTouches);
+  void DesktopScroll(int axis);
+  float glide_ = 0;  // what is left of a wheel or page scroll, in world units along the axis
   float lastMotion_[2] = {0, 0};  // pointer motion of the last held frame that moved, in world units
 };
 

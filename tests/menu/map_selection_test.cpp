@@ -262,3 +262,35 @@ TEST(MapSelection, TheSceneChangesEvenIfTheClosingAnimationNeverEnds) {
 
 }  // namespace
 }  // namespace bm
+
+namespace bm {
+namespace {
+
+// The desktop's keys and wheel scroll the list towards later maps (lower x) and stop at its ends.
+TEST(MapSelection, KeysAndTheWheelScrollTheListAndStopAtItsEnds) {
+  test::Menu m(12);
+  m.OpenList();
+  SwipeMap1& s = m.swipe();
+  const float start = m.list()->position().x;
+  const float lastRest = s.posMoveLeft->position().x, firstRest = s.posMoveRight->position().x;
+
+  m.engine.input.FeedKey(Key::PageDown, true);
+  m.engine.input.FeedKey(Key::PageDown, false);  // a press shorter than a frame
+  m.driver.Steps(30);
+  EXPECT_NEAR(m.list()->position().x, std::max(lastRest, start - s.pageStep), 0.05f);
+
+  m.engine.input.FeedKey(Key::Right, true);
+  m.driver.Steps(200);
+  EXPECT_NEAR(m.list()->position().x, lastRest, 0.01f) << "held to the end, and no further";
+  m.engine.input.FeedKey(Key::Right, false);
+
+  for (int i = 0; i < 40; ++i) {
+    m.engine.input.FeedScroll(1);  // away from the player: back towards map 1
+    m.driver.Step();
+  }
+  m.driver.Steps(30);
+  EXPECT_NEAR(m.list()->position().x, firstRest, 0.01f);
+}
+
+}  // namespace
+}  // namespace bm

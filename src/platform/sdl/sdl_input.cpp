@@ -2,12 +2,26 @@
 #include "platform/sdl/sdl_input.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace bm {
 namespace {
 constexpr int kDragFinger = Input::kGestureFingerBase;
 constexpr int kPinchFingerA = Input::kGestureFingerBase + 1;
 constexpr int kPinchFingerB = Input::kGestureFingerBase + 2;
+
+// The keys that scroll lists on the desktop.
+std::optional<Key> ScrollKeyOf(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    default: return std::nullopt;
+  }
+}
 constexpr float kPinchHalfSpan = 80;    // pixels between each pinch finger and the mouse at the start
 constexpr float kZoomPerWheelStep = 0.18f;
 }  // namespace
@@ -89,8 +103,12 @@ SdlEventRouter::Action SdlEventRouter::Handle(const SDL_Event& e) {
           break;
       }
       break;
+    case SDL_KEYUP:
+      if (auto k = ScrollKeyOf(e.key.keysym.sym)) in.FeedKey(*k, false);
+      break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
+      if (auto k = ScrollKeyOf(e.key.keysym.sym)) in.FeedKey(*k, true);
       if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.FeedBack();
       if (e.key.keysym.sym == SDLK_F11) return Action::ToggleFullscreen;
       break;
