@@ -98,7 +98,7 @@ void BuildIcon(Engine& e, SceneObject* list, int n, const GameData& data) {
   SceneObject* icon = Child(e, list, std::to_string(n), TileAt(n - 1));
   Sprite(icon, "menu_icon_locked", kIconSize, 12);
   HitBox(icon, kIconSize);
-  Sprite(Child(e, icon, "Star", {0, -0.6f, 0}), "", {1.05f, 0.36f}, 14);
+  Sprite(Child(e, icon, "Star", {0, -0.6f, 0}), "menu_stars_none", {1.05f, 0.36f}, 14);
   SceneObject* plate = Child(e, icon, "Open", {-0.62f, 0.5f, 0});
   Sprite(plate, "menu_plate", {0.5f, 0.4f}, 13);
   Text(e, plate, "Number", {0, -0.01f, 0}, std::to_string(n), 0.26f, 14);
