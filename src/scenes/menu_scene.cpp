@@ -23,6 +23,7 @@
 #include "menu/swipe_map1.h"
 #include "scenes/build_helpers.h"
 #include "scenes/sound_scene.h"
+#include "scenes/startup.h"
 #include "services/ad_mob_class.h"
 #include "sound/sound_well_come.h"
 
@@ -280,6 +281,7 @@ SceneObject* BuildCover(Engine& e) {
 // ---------------------------------------------------------------- scenes
 
 void BuildMenu(Engine& e, const GameData& data) {
+  BuildAlwaysPresent(e);  // the menu can be the first scene of a run too (brakmoor-sim --scene menu)
   SceneObject* camObject = e.CreateObject("Main Camera");
   camObject->SetTag("MainCamera");
   camObject->localPosition = {0, 0, -10};
@@ -315,7 +317,8 @@ void BuildMenu(Engine& e, const GameData& data) {
 }  // namespace
 
 void BuildFirstScene(Engine& e) {
-  // Objects that live for the whole run, made once here: the advert controller first.
+  // Objects that live for the whole run, made once here: frame pacing and calibration, the advert controller.
+  BuildAlwaysPresent(e);
   e.CreateObject("AdMobClass")->AddComponent<AdMobClass>();
   e.CreateObject("SceneBegin")->AddComponent<FirstSceneStart>();
 }
