@@ -71,7 +71,8 @@ LaunchParse ParseLaunchOptions(const std::vector<std::string>& args) {
 std::string LaunchUsage() {
   return "Usage: brakmoor [options]\n"
          "  --prefs FILE       preference file (default: the player's data folder)\n"
-         "  --map N            start on map N (stored in the preferences)\n"
+         "  --map N            start straight in a battle on map N (stored in the preferences);\n"
+         "                     without it the game opens on its title screen and map list\n"
          "  --offscreen FILE   no window: run frames and write the last one to FILE as a PNG\n"
          "  --frames N         off-screen frames of 0.02 s (default 1)\n"
          "  --size WxH         off-screen picture size (default 854x480)\n"
