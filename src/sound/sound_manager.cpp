@@ -1,5 +1,6 @@
 // The battle's sound manager: start order, the effect pool, loop ownership, the switches and the music check.
 #include "sound/sound_manager.h"
+#include "sound/sound_scene_begin.h"
 
 #include "engine/engine.h"
 #include "engine/prefs.h"
@@ -145,9 +146,14 @@ void SoundManager::RandomSoundTrack() { RandomizeMusic(clipMusic); }
 void SoundManager::RandomizeMusic(const std::vector<AudioClip>& clips) {
   const int index = Random::CosmeticRange(0, static_cast<int>(clips.size()));  // drawn on every check
   AudioSource* m = musicSource.get();
-  if (!m || m->isPlaying() || clips.empty()) return;
+  // The manager outlives the battle; while the menu's own player is there the menu plays its music.
+  if (!m || m->isPlaying() || clips.empty() || SoundSceneBegin::instan) return;
   m->clip = clips[static_cast<size_t>(index)];
   m->Play();
+}
+
+void SoundManager::StopMusic() {
+  if (AudioSource* m = musicSource.get()) m->Stop();
 }
 
 }  // namespace bm

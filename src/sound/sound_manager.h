@@ -62,6 +62,8 @@ class SoundManager : public Singleton<SoundManager> {
   // The repeating music check: a new random track whenever the music source has gone quiet.
   void RandomSoundTrack();
   void RandomizeMusic(const std::vector<AudioClip>& clips);
+  // Stops the battle track (the menu does, since this manager survives the way back to it).
+  void StopMusic();
 
  private:
   void PlayLoop(Ref<AudioSource>& source, int& owner, const AudioClip& clip, int id);

@@ -2,6 +2,7 @@
 #include "sound/sound_scene_begin.h"
 
 #include "engine/engine.h"
+#include "sound/sound_manager.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
 
@@ -13,6 +14,7 @@ SoundSceneBegin::~SoundSceneBegin() {
 
 void SoundSceneBegin::Start() {
   if (!instan) instan = this;
+  if (SoundManager::instan) SoundManager::instan->StopMusic();  // the battle's track ends with the battle
   SoundTrack(clipMusic);
   ControlSoundNormal();
   ControlSoundTrack();

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
 #include "engine/prefs.h"
+#include "scenes/sound_scene.h"
 #include "sound/sound_probe.h"
 
 namespace bm {
@@ -203,6 +204,27 @@ TEST(SoundManagerMusic, AFinishedTrackIsFollowedAtTheNextCheckOnTheGameClock) {
   EXPECT_FALSE(music.isPlaying());
   b.driver.RunSeconds(0.9f);
   EXPECT_TRUE(music.isPlaying());
+}
+
+// Back in the menu the surviving manager's battle track stops and stays off while the menu player is
+// there; the next battle has its music again.
+TEST(SoundManagerMusic, TheMenusPlayerSilencesTheBattleTrackUntilTheNextBattle) {
+  Battle b;
+  b.driver.Step();
+  AudioSource& music = *b.sound->musicSource;
+  ASSERT_TRUE(music.isPlaying());
+  SceneObject* menu = BuildSoundSceneBegin(b.engine);
+  b.driver.Step();
+  EXPECT_FALSE(music.isPlaying());
+  b.driver.RunSeconds(24);
+  EXPECT_FALSE(music.isPlaying()) << "no battle track over the menu";
+  b.engine.Destroy(menu);
+  bool played = false;
+  for (int i = 0; i < 240 && !played; ++i) {  // within one 23 s check
+    b.driver.RunSeconds(0.1f);
+    played = music.isPlaying();
+  }
+  EXPECT_TRUE(played);
 }
 
 TEST(SoundManagerInstance, ALaterCopyShowsTheStoredStatesAndRemovesItself) {
