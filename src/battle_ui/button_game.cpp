@@ -13,8 +13,15 @@
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "engine/shape_renderer.h"
+#include "services/safe_call.h"
 #include "services/ad_korvi.h"
 #include "services/ad_mob_class.h"
+#include "services/online_manager.h"
+#include "services/screen_shot.h"
+#include "services/service_config.h"
+#include "services/service_manager.h"
+#include "services/service_overlay.h"
+#include "platform/services.h"
 #include "sound/sound_manager.h"
 #include "util/time_util.h"
 
@@ -63,6 +70,7 @@ void ButtonGame::OnDestroy() {
 void ButtonGame::Start() {
   engine().time.timeScale = 1;
   currentMap = engine().prefs().GetInt("Map", 1);
+  if (LEADERBOARD_ID.empty()) LEADERBOARD_ID = AdMobLeaderBoard::LEADERBOARD_ID();
   // The buy buttons and item charges set themselves up in ButtonBuyBar's own start step.
   Ref<ButtonGame> self(this);
   auto registerClick = [&](SceneObject* button, void (ButtonGame::*op)()) {
@@ -297,9 +305,9 @@ bool ButtonGame::ActOnPanelHit(SceneObject& hit) {
   } else if (name == n.faceBook) {
     Click();
     StateButtonEndGame(hit);
-    OpenFacePage();
+    FacebookMethod();
   } else if (name == n.takeScreenShot) {
-    TakeScreenShot();
+    StartScreenShot();
     Click();
   } else if (name == n.rate) {
     Click();
@@ -308,7 +316,9 @@ bool ButtonGame::ActOnPanelHit(SceneObject& hit) {
   } else if (name == n.leaderBoard) {
     StateButtonEndGame(hit);
     Click();
-    // The leaderboard screen needs the game-services client, which has no screen to show yet.
+    bool online = false;
+    CallSafely("The network check", [&] { online = Services().os && Services().os->IsNetworkReachable(); });
+    if (online) OnlineManager::RankShow(LEADERBOARD_ID);
   } else if (!GameController::isEndGame && (name == n.getMoney || name == n.getHealth)) {
     StateButtonEndGame(hit);
     Click();
@@ -342,6 +352,7 @@ void ButtonGame::ShowVideo(bool money) {
     return;
   }
   Log::Write("Load duoc -> Show");
+  AdKorvi::instan->offerText = money ? "+" + std::to_string(kVideoMoney) + "$" : "+" + std::to_string(kVideoHealth) + " Health";
   Ref<ButtonGame> self(this);
   AdKorvi::instan->videoFinishCallBack = [self, money] {
     if (ButtonGame* b = self.get()) money ? b->VideoFinishGetMoney() : b->VideoFinishGetHealth();
@@ -360,6 +371,26 @@ void ButtonGame::VideoFinishGetHealth() {
   OffAllNote();
   if (GameController::instan) GameController::instan->AddHelth(kVideoHealth);
 }
+
+// ---------------------------------------------------------------- screenshot and links
+
+void ButtonGame::StartScreenShot() {
+  if (ScreenShot::Busy()) return;
+  SceneObject* flash = obj_WhenClickScreenShot;
+  if (!flash && ServiceOverlay::instan) flash = ServiceOverlay::instan->flash;
+  Ref<ButtonGame> self(this);
+  // The sound manager obeys the effects switch.
+  std::function<void()> shutter = [self] {
+    if (self && SoundManager::instan) SoundManager::instan->PlaySingle(self->clipTakeScreenShot);
+  };
+  StartRoutine(ScreenShot::UploadPNG(flash, shutter));
+}
+
+void ButtonGame::FacebookMethod() { OnlineManager::FaceBook(); }
+
+bool ButtonGame::checkPackageAppIsPresent(const std::string& package) { return OnlineManager::checkPackageAppIsPresent(package); }
+
+void ButtonGame::OpenRatePage() { OnlineManager::Rate(ServiceSettings().gamePackage); }
 
 // ---------------------------------------------------------------- scene changes
 

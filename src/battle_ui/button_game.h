@@ -87,8 +87,9 @@ class ButtonGame : public Singleton<ButtonGame> {
   ButtonEndGame buttonEndGame;
   Color colorButtonEndGame{1, 0.8f, 0.3f, 1};
   Color colorObjDefault{1, 1, 1, 1};
-  std::string LEADERBOARD_ID = "brakmoor_highest_map";
-  std::string urlRateGame = "https://example.invalid/brakmoor";
+  std::string LEADERBOARD_ID;  // the configured leaderboard id when left empty
+  AudioClip clipTakeScreenShot{"screenshot"};
+  SceneObject* obj_WhenClickScreenShot = nullptr;  // the flash; the service overlay's when not set
 
   // Run-time fields.
   int currentMap = 1;
@@ -140,10 +141,14 @@ class ButtonGame : public Singleton<ButtonGame> {
   Routine StateButtonSettingEndGame(Ref<SceneObject> obj);
   Routine LoadSceneMenu(std::string nameScene);
 
-  // Stand-ins for the sharing and store links of the services; nothing happens yet.
-  void TakeScreenShot() {}
-  void OpenFacePage() {}
-  void OpenRatePage() {}
+  // The screenshot routine (capture, flash, write, share); a press while one runs is ignored.
+  void StartScreenShot();
+  // The maker's social page, as the services' social link.
+  void FacebookMethod();
+  void OnInviteFriendFace() {}
+  bool checkPackageAppIsPresent(const std::string& package);
+  // The game's own store page.
+  void OpenRatePage();
 
  private:
   void Click();

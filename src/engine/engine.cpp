@@ -347,6 +347,7 @@ void Engine::Frame(float realDeltaSeconds) {
   ++time.frameCount;
 
   input.BeginFrame();
+  if (inputFilter) inputFilter(input);
   LayOutAgainIfResized();
   SortCameras();
   physics_->Step(time.deltaTime);

@@ -1,8 +1,8 @@
 // Engine: owns the scene objects, the clocks, the frame loop and every engine service.
 //
 // One frame, in this fixed order (creation order within each phase):
-//   1. input: fed events become this frame's input state; clocks advance; if the screen size
-//      changed, OnScreenResize of every started component
+//   1. input: fed events become this frame's input state, then the input filter (if set) may take
+//      it; clocks advance; if the screen size changed, OnScreenResize of every started component
 //   2. physics step on the game clock, then trigger begin / continue / end reactions
 //   3. tap reactions of the object under the pointer pressed this frame
 //   4. start steps of components that became active
@@ -105,6 +105,8 @@ class Engine {
   // --- Frame ---
   void Frame(float realDeltaSeconds);
   void SetRenderCallback(std::function<void()> render) { render_ = std::move(render); }
+  // Sees each frame's input before anything else (a full-screen card on top takes it with Swallow).
+  std::function<void(Input&)> inputFilter;
   // The application went to the background (true) or came back (false).
   void SetApplicationPaused(bool paused);
 

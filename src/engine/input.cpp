@@ -49,7 +49,15 @@ void Input::ReleaseAll() {
       touchEvents_.push_back({t.fingerId, TouchPhase::Canceled, t.position});
 }
 
+void Input::Swallow() {
+  swallowed_ = true;
+  back_ = false;
+  scroll_ = 0;
+  for (int b = 0; b < kMouseButtons; ++b) down_[b] = false;
+}
+
 void Input::BeginFrame() {
+  swallowed_ = false;
   Vec2 previousMouse = mousePosition_;
   mousePosition_ = pendingMousePosition_;
   scroll_ = pendingScroll_;

@@ -34,9 +34,9 @@ class Input {
   bool GetMouseButtonDown(int b) const { return Valid(b) && down_[b]; }
   bool GetMouseButton(int b) const { return Valid(b) && held_[b]; }
   bool GetMouseButtonUp(int b) const { return Valid(b) && up_[b]; }
-  int touchCount() const { return static_cast<int>(touches_.size()); }
+  int touchCount() const { return swallowed_ ? 0 : static_cast<int>(touches_.size()); }
   const Touch& GetTouch(int index) const;  // index in [0, touchCount())
-  const std::vector<Touch>& touches() const { return touches_; }
+  const std::vector<Touch>& touches() const { return swallowed_ ? noTouches_ : touches_; }
   bool GetBackDown() const { return back_; }
   bool GetKey(Key k) const { return KeyValid(k) && keyHeld_[static_cast<int>(k)]; }
   bool GetKeyDown(Key k) const { return KeyValid(k) && keyDown_[static_cast<int>(k)]; }
@@ -65,6 +65,9 @@ class Input {
 
   // Called by the engine at the start of each frame.
   void BeginFrame();
+  // Something on top (a full-screen card) took this frame's input: the rest of the frame sees no
+  // press, no Back key, no wheel and no fingers. Held buttons still end with their release.
+  void Swallow();
 
  private:
   static bool Valid(int b) { return b >= 0 && b < kMouseButtons; }
@@ -90,6 +93,8 @@ class Input {
   std::vector<Touch> touches_;
   int mouseFinger_ = -1;  // finger driving the mouse, -1 none
   bool back_ = false, pendingBack_ = false;
+  bool swallowed_ = false;
+  std::vector<Touch> noTouches_;
 };
 
 }  // namespace bm

@@ -229,6 +229,10 @@ bool PathExists(const std::string& path) {
 
 }  // namespace
 
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error) {
+  return WriteAtomically(path, content, error) == WriteResult::Ok;
+}
+
 Prefs::Prefs() = default;
 
 Prefs::Prefs(std::string filePath) : filePath(std::move(filePath)) { Load(); }

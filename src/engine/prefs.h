@@ -11,6 +11,10 @@
 
 namespace bm {
 
+// Writes content to path the way the store saves itself (temp file, flush, rename), so a reader
+// sees the old file or the new one; obeys the store's test failpoint. False with a reason on failure.
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error);
+
 class Prefs {
  public:
   using Value = std::variant<int, float>;

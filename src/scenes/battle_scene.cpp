@@ -28,6 +28,8 @@
 #include "roads/round_controller.h"
 #include "scenes/battle_layout.h"
 #include "scenes/buy_bar_wiring.h"
+#include "scenes/service_objects.h"
+#include "services/service_config.h"
 #include "scenes/sound_scene.h"
 #include "scenes/startup.h"
 #include "scenes/tutorial_scene.h"
@@ -231,9 +233,7 @@ void BuildCameras(Engine& e) {
 void BuildServices(Engine& e) {
   // Managers that survive scene changes: a later copy removes itself.
   BuildSoundManager(e);
-  e.CreateObject("OnlineManager")->AddComponent<OnlineManager>();
-  e.CreateObject("AdKorvi")->AddComponent<AdKorvi>();
-  e.CreateObject("AdMobClass")->AddComponent<AdMobClass>();
+  BuildServiceObjects(e);
   SceneObject* controls = e.CreateObject("ButtonGame");
   controls->AddComponent<ButtonGame>();
   controls->AddComponent<UiGame>();
@@ -359,6 +359,7 @@ void BuildBattle(Engine& e, const BattleData& battle) {
     gc->objectMap.push_back("Map" + std::to_string(i + 1));
     gc->setMoney.push_back(data.maps[static_cast<size_t>(i)] ? data.maps[static_cast<size_t>(i)]->setMoney : 120);
   }
+  gc->leaderboardId = ServiceSettings().leaderboardId;
   gc->helth = m.helth;
   gc->timeEndGame = m.timeEndGame;
   gc->numberRoadRandom = m.numberRoadRandom;
@@ -394,6 +395,7 @@ std::string RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData>
   auto battle = std::make_shared<BattleData>();
   battle->game = data;
   const std::string dir = data->dataDir.empty() ? DefaultDataDir() : data->dataDir;
+  LoadServiceSettings(dir);  // a broken file is logged and no link opens; the battle still plays
   std::string error;
   if (auto towers = LoadTowerData(dir, error)) {
     battle->towers = std::move(*towers);

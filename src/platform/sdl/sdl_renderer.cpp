@@ -1,6 +1,8 @@
 // SdlRenderer: per-camera draw lists turned into textured triangles, one batch per run of the same texture.
 #include "platform/sdl/sdl_renderer.h"
 
+#include "platform/frame_capture.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,6 +76,7 @@ void SdlRenderer::RenderFrame(Engine& engine) {
   if (sprites_.size() > 2 * list_.items().size() + 1024) sprites_.clear();  // forget components long gone
   for (const Camera* camera : engine.cameras())
     if (camera->enabled() && camera->object().activeInHierarchy()) DrawCamera(*camera, engine.screenSize.y);
+  if (FrameCapture::Requested()) KeepFrame(engine);
 
   device_->SetViewport(nullptr);
   device_->SetClip(nullptr);
@@ -92,6 +95,22 @@ void SdlRenderer::RenderFrame(Engine& engine) {
   }
   font_.EndFrame();
   if (present) device_->Present();
+}
+
+void SdlRenderer::KeepFrame(const Engine& engine) {
+  Flush();
+  device_->Finish();
+  CapturedFrame frame;
+  frame.width = static_cast<int>(engine.screenSize.x);
+  frame.height = static_cast<int>(engine.screenSize.y);
+  if (frame.width <= 0 || frame.height <= 0) return;
+  std::vector<uint8_t> rgba(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4);
+  device_->SetViewport(nullptr);
+  if (!device_->ReadPixels(rgba.data(), frame.width * 4)) return;
+  frame.rgb.resize(rgba.size() / 4 * 3);
+  for (size_t i = 0, n = rgba.size() / 4; i < n; ++i)
+    for (size_t c = 0; c < 3; ++c) frame.rgb[i * 3 + c] = rgba[i * 4 + c];
+  FrameCapture::Keep(std::move(frame));
 }
 
 void SdlRenderer::DrawCamera(const Camera& camera, float screenHeight) {

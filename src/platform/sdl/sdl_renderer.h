@@ -54,6 +54,8 @@ class SdlRenderer : public Renderer {
     SpriteRegion region;
   };
   void DrawCamera(const Camera& camera, float screenHeight);
+  // Reads back what the cameras drew for a pending screen capture.
+  void KeepFrame(const Engine& engine);
   void DrawShape(const DrawItem& item, const ViewTransform& view);
   void DrawSprite(const DrawItem& item, const ViewTransform& view);
   void DrawParticles(const DrawItem& item, const ViewTransform& view);
