@@ -1,5 +1,6 @@
 // The game's entry point: command line, preferences, the first scene, then the window or an off-screen run.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,13 +8,28 @@
 #include "engine/engine.h"
 #include "engine/prefs.h"
 #include "platform/sdl/launch_options.h"
+#include "platform/local_services.h"
 #include "platform/sdl/offscreen.h"
+#include "platform/sdl/sdl_os.h"
 #include "platform/sdl/sdl_app.h"
 #include "platform/sdl/sdl_audio.h"
 #include "engine/log.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
+#include "services/service_config.h"
+
+namespace bm {
+
+// The desktop's services: the system opener, house cards as configured, the profile beside the preferences.
+std::unique_ptr<ServicePlatform> MakeDesktopServices(const std::string& prefsPath) {
+  const std::filesystem::path folder = std::filesystem::path(prefsPath).parent_path();
+  const std::string dataFolder = folder.empty() ? "." : folder.string();
+  return MakeLocalServices(std::make_unique<SdlOs>(), ServiceSettings().houseCards,
+                           (std::filesystem::path(dataFolder) / "leaderboard.json").string(), dataFolder);
+}
+
+}  // namespace bm
 
 namespace {
 
@@ -59,6 +75,8 @@ int main(int argc, char** argv) {
   engine.SetPrefs(std::make_unique<bm::Prefs>(o.prefsPath.empty() ? bm::Prefs::DefaultPath() : o.prefsPath));
   if (o.map) engine.prefs().SetInt("Map", *o.map);
   engine.time.targetFrameRate = kTargetFrameRate;
+  bm::LoadServiceSettings(bm::DefaultDataDir());  // a broken file is logged; then no link opens
+  bm::SetServicePlatform(bm::MakeDesktopServices(engine.prefs().path()));
   auto data = std::make_shared<bm::GameData>(bm::LoadGameData(bm::DefaultDataDir()));
   // A broken data file is reported and its map shown as unavailable; the game stays up.
   if (!data->enemiesError.empty()) bm::Log::Error(data->enemiesError);

@@ -395,7 +395,6 @@ std::string RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData>
   auto battle = std::make_shared<BattleData>();
   battle->game = data;
   const std::string dir = data->dataDir.empty() ? DefaultDataDir() : data->dataDir;
-  LoadServiceSettings(dir);  // a broken file is logged and no link opens; the battle still plays
   std::string error;
   if (auto towers = LoadTowerData(dir, error)) {
     battle->towers = std::move(*towers);

@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "services/safe_call.h"
 #include "services/service_config.h"
+#include "services/service_overlay.h"
 
 namespace bm {
 namespace {
@@ -42,6 +43,8 @@ std::string ScreenShot::FilePath() {
 Routine ScreenShot::UploadPNG(Ref<SceneObject> flash, std::function<void()> playShutter) {
   BusyMark busy;
   Engine* engine = Engine::Current();
+  // The picture is of the game, not of the last screenshot's notice.
+  if (ServiceOverlay::instan && ServiceOverlay::instan->toast) ServiceOverlay::instan->toast->SetActive(false);
   FrameCapture::Request();
   co_await WaitForEndOfFrame{};
   if (playShutter) playShutter();

@@ -34,7 +34,10 @@
 #include "engine/picking.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
+#include "platform/frame_capture.h"
+#include "platform/local_services.h"
 #include "platform/sdl/offscreen.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
@@ -42,6 +45,8 @@
 #include "menu/controller_sene_begin.h"
 #include "menu/set_animation_next_scene.h"
 #include "platform/application.h"
+#include "services/service_config.h"
+#include "services/service_overlay.h"
 
 namespace bm {
 namespace {
@@ -192,6 +197,8 @@ std::string CheckAction(const Action& a) {
   if (a.name == "pan") return AllNumbers(v, 0, 4) ? "" : "pan needs two screen pixels PX1 PY1 PX2 PY2";
   if (a.name == "pinch") return AllNumbers(v, 0, 4) ? "" : "pinch needs a screen centre CX CY and two finger distances D1 D2";
   if (a.name == "button") return !v.empty() ? "" : "button needs an object name";
+  if (a.name == "video")
+    return v.size() == 1 && (v[0] == "finished" || v[0] == "skipped" || v[0] == "failed") ? "" : "video needs finished, skipped or failed";
   if (a.name == "buy") {
     int k = 0;
     return AllNumbers(v, 1, 2) && ParseNumber(v[0], k) && k >= 1 && k <= 8 ? "" : "buy needs a button 1 to 8 and a world point X Y";
@@ -402,6 +409,12 @@ nlohmann::json StateOf(Engine& engine) {
     s["paused"] = controls->typePauseOld;
     s["timeScaleFaster"] = Num(controls->timeScaleFaster);
   }
+  if (ServiceOverlay* overlay = ServiceOverlay::instan) {
+    std::string card;
+    for (SceneObject* c : {overlay->houseCard, overlay->bonusCard, overlay->leaderboardPanel, overlay->achievementsPanel})
+      if (c && c->activeSelf()) card = c->name;
+    s["overlay"] = {{"card", card}, {"toast", overlay->toast && overlay->toast->activeSelf()}};
+  }
   if (gc && gc->youLose) {
     nlohmann::json panel = {{"shown", gc->youLose->activeInHierarchy()}};
     SceneObject* buttons = gc->youLose->GetChild(0) ? gc->youLose->GetChild(0)->GetChild(0) : nullptr;
@@ -440,25 +453,63 @@ nlohmann::json MapLineOf(const MapData& m) {
 
 // ---------------------------------------------------------------- run
 
-// A preference file in the temporary folder, removed when the run ends.
+// A preference file in a fresh temporary folder (which also takes the run's screenshots and
+// leaderboard file), removed when the run ends.
 class TempPrefsFile {
  public:
   TempPrefsFile() {
     auto dir = std::filesystem::temp_directory_path();
     for (int n = 0;; ++n) {
-      path_ = (dir / ("brakmoor-sim-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".json")).string();
-      if (!std::filesystem::exists(path_)) break;
+      folder_ = dir / ("brakmoor-sim-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+      std::error_code ec;
+      if (std::filesystem::create_directory(folder_, ec)) break;
+      if (ec && ec != std::errc::file_exists) break;
     }
+    path_ = (folder_ / "prefs.json").string();
   }
   ~TempPrefsFile() {
     std::error_code ec;
-    std::filesystem::remove(path_, ec);
-    std::filesystem::remove(path_ + ".tmp", ec);
+    std::filesystem::remove_all(folder_, ec);
   }
   const std::string& path() const { return path_; }
 
  private:
+  std::filesystem::path folder_;
   std::string path_;
+};
+
+// The run's services: the headless OS, the profile and screenshots beside the preferences, every
+// outside effect into the trace; the previous set comes back when the run ends.
+class SimServices {
+ public:
+  SimServices(const std::string& prefsPath, std::function<void(const std::string&, const std::string&)> record) {
+    const std::filesystem::path folder = std::filesystem::path(prefsPath).parent_path();
+    const std::string dataFolder = folder.empty() ? "." : folder.string();
+    auto p = MakeLocalServices(std::make_unique<HeadlessOs>(), ServiceSettings().houseCards,
+                               (std::filesystem::path(dataFolder) / "leaderboard.json").string(), dataFolder);
+    p->record = std::move(record);
+    old_ = SetServicePlatform(std::move(p));
+    // Without a window, a screenshot draws the current frame off-screen.
+    FrameCapture::SetFallback([](Engine& e) -> std::optional<CapturedFrame> {
+      auto target = OffscreenRenderer::Create(kShotWidth, kShotHeight);
+      if (!target) return std::nullopt;
+      target->drawer().showFrameRate = false;
+      const Vec2 size = e.screenSize;
+      e.screenSize = {static_cast<float>(kShotWidth), static_cast<float>(kShotHeight)};
+      target->RenderFrame(e);
+      e.screenSize = size;
+      CapturedFrame f{kShotWidth, kShotHeight, target->ReadPixels()};
+      if (f.rgb.empty()) return std::nullopt;
+      return f;
+    });
+  }
+  ~SimServices() {
+    FrameCapture::SetFallback(nullptr);
+    SetServicePlatform(std::move(old_));
+  }
+
+ private:
+  std::unique_ptr<ServicePlatform> old_;
 };
 
 bool EndReached(Until until) {
@@ -607,6 +658,12 @@ void Apply(const Action& a, Engine& engine, InputQueue& q) {
     });
   } else if (a.name == "key") {
     engine.input.FeedBack();
+  } else if (a.name == "video") {
+    const VideoResult r = a.args[0] == "finished" ? VideoResult::Finished : a.args[0] == "skipped" ? VideoResult::Skipped : VideoResult::Failed;
+    if (auto* video = dynamic_cast<LocalVideo*>(Services().video.get())) {
+      if (video->showing()) video->Answer(r);
+      else video->AnswerNext(r);
+    }
   } else if (a.name == "button") {
     std::string name = a.args[0];  // a name with spaces ("Back Map") is the rest of the line
     for (size_t i = 1; i < a.args.size(); ++i) name += " " + a.args[i];
@@ -680,6 +737,11 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 2;
   }
   Random::Seed(o.seed);
+  LoadServiceSettings(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
+  Trace trace(traceOut);
+  SimServices services(engine.prefs().path(), [&](const std::string& kind, const std::string& detail) {
+    trace.Line(engine.time.frameCount, {{"service", kind}, {"detail", detail}});
+  });
   if (std::string bad = RegisterBattleScenes(engine, data); !bad.empty()) {
     err << "brakmoor-sim: " << bad << "\n";
     Log::SetEchoToStderr(true);
@@ -689,7 +751,6 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   RegisterMenuScenes(engine, data);
   Application::ResetQuit();
 
-  Trace trace(traceOut);
   if (startInBattle) trace.Line(0, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
   Log::SetListener([&](const std::string& line) { trace.Line(engine.time.frameCount, {{"log", line}}); });
   engine.LoadSceneNow(startInBattle ? "GamePlay" : o.scene == "menu" ? "Menu" : menu_names::kFirstScene);
