@@ -20,6 +20,7 @@ class LocalInterstitial : public InterstitialProvider {
   void Load(const std::string& unitId) override;
   bool IsLoaded() const override { return loaded_; }
   void Show() override;
+  bool IsShowing() const override { return showing_; }
   bool showing() const { return showing_; }
   int shownCount() const { return shown_; }
   // Closes a shown card (the presenter's close does the same).
@@ -44,6 +45,7 @@ class LocalVideo : public VideoProvider {
   void AnswerNext(VideoResult result) { queued_.push_back(result); }
   // A shown card still waiting for its answer.
   bool showing() const { return static_cast<bool>(pending_); }
+  bool IsShowing() const override { return showing(); }
   // Answers the shown card (the presenter's answer does the same); ignored when none is shown.
   void Answer(VideoResult result);
   bool ready = true;

@@ -47,6 +47,8 @@ class InterstitialProvider {
   virtual bool IsLoaded() const = 0;
   // Shows the loaded advert; does nothing when none is loaded.
   virtual void Show() = 0;
+  // A shown advert is still up.
+  virtual bool IsShowing() const = 0;
   // Fired when the player closes a shown advert.
   std::function<void()> onClosed;
   // Where the provider has no screen of its own, the game draws the card; it calls `close` when dismissed.
@@ -63,6 +65,8 @@ class VideoProvider {
   virtual bool IsReady() const = 0;
   // Plays a video; the result arrives later through `done`, exactly once.
   virtual void Show(std::function<void(VideoResult)> done) = 0;
+  // A shown video still waits for its result.
+  virtual bool IsShowing() const = 0;
   // Where the provider has no screen of its own, the game draws the card and answers through `answer`.
   std::function<void(std::function<void(VideoResult)> answer)> present;
 };

@@ -212,6 +212,17 @@ bool ServiceOverlay::Modal() const {
 
 void ServiceOverlay::HandleInput(Input& in) {
   Hook();
+  // A provider that answered by itself (the simulator, a test) takes its card away.
+  const ServicePlatform& s = Services();
+  if (bonusCard->activeSelf() && !(s.video && s.video->IsShowing())) {
+    StopRoutine(countdown_);
+    answerVideo_ = nullptr;
+    CloseAll();
+  }
+  if (houseCard->activeSelf() && !(s.interstitial && s.interstitial->IsShowing())) {
+    closeHouse_ = nullptr;
+    CloseAll();
+  }
   const bool modal = Modal();
   if (in.PointerDown()) {
     SceneObject* cam = object().GetChild(0);

@@ -1,0 +1,89 @@
+// brakmoor-sim with the services: a rewarded "+4 Health", answered videos and a screenshot of the battle.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/sim.h"
+
+namespace bm {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SimServicesTest : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("brakmoor-sim-services-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                              "-" + std::to_string(::getpid()));
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::vector<nlohmann::json> Run(const std::string& script, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--map", "2", "--seed", "5", "--prefs", (dir / "prefs.json").string(), "--script",
+                                     std::string(BRAKMOOR_SOURCE_DIR) + "/tests/tools/fixtures/" + script, "--trace", "-"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSim(args, out, err), 0) << err.str();
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
+    return lines;
+  }
+  static nlohmann::json StateAt(const std::vector<nlohmann::json>& lines, double t) {
+    for (const auto& l : lines)
+      if (l.contains("state") && l["t"].get<double>() >= t - 1e-9) return l["state"];
+    return {};
+  }
+};
+
+TEST_F(SimServicesTest, AWatchedBonusCardTakesHealthFrom26To30AndBlocksTheNextOffer) {
+  auto lines = Run("bonus_health_map2.script", {"--max-seconds", "36"});
+  EXPECT_EQ(StateAt(lines, 28)["helth"], 26);
+  EXPECT_EQ(StateAt(lines, 30)["overlay"]["card"], "BonusCard");
+  EXPECT_EQ(StateAt(lines, 32)["helth"], 26);
+  EXPECT_EQ(StateAt(lines, 33)["helth"], 30);
+  EXPECT_EQ(StateAt(lines, 33)["overlay"]["card"], "");
+  int finished = 0, refused = 0;
+  for (const auto& l : lines) {
+    finished += l.value("service", "") == "video" && l.value("detail", "") == "finished";
+    refused += l.value("log", "") == "Chua Load Duoc video";
+  }
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(refused, 1);  // the second press, inside the 86 s
+  EXPECT_EQ(StateAt(lines, 36)["helth"], 30);
+}
+
+TEST_F(SimServicesTest, AScreenshotOfThePausedBattleIsWrittenAsAPngAndTraced) {
+  auto lines = Run("screenshot_map2.script", {"--max-seconds", "7"});
+  const fs::path file = dir / "screenshot.png";
+  std::string traced;
+  for (const auto& l : lines)
+    if (l.value("service", "") == "share") traced = l["detail"];
+  EXPECT_EQ(traced, file.string());
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+  EXPECT_EQ(StateAt(lines, 7)["overlay"]["toast"], true);
+}
+
+TEST_F(SimServicesTest, AVideoActionAnswersTheNextVideo) {
+  std::ofstream(dir / "video.script") << "0 video skipped\n1 button ButtonSetting\n1.5 button Button_GetMoney\n";
+  std::vector<std::string> args = {"--map", "2", "--prefs", (dir / "prefs.json").string(), "--script", (dir / "video.script").string(),
+                                   "--max-seconds", "3", "--trace", "-"};
+  std::ostringstream out, err;
+  ASSERT_EQ(RunSim(args, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("Video was skipped."), std::string::npos);
+  EXPECT_EQ(out.str().find("\"card\":\"BonusCard\""), std::string::npos);  // answered without a card
+  std::ofstream(dir / "bad.script") << "0 video maybe\n";
+  args[5] = (dir / "bad.script").string();
+  EXPECT_EQ(RunSim(args, out, err), 2);
+  EXPECT_NE(err.str().find("video needs finished, skipped or failed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bm
