@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates docs/screenshots/: the menu (title, map list, quit pop-up), battles on every map, the tower
-# panel, the pause panel, a win and a loss.
+# panel, the pause panel, a win and a loss, the house card, the bonus card, the leaderboard and
+# achievements panels and the screenshot notice.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -30,4 +31,18 @@ trap 'rm -rf "$profile"' EXIT
 printf '%s\n' '{"version": 1, "values": {"MapMax": {"int": 3}, "NumberStar1": {"int": 3}, "NumberStar2": {"int": 2}}}' >"$profile/prefs.json"
 "$sim" --scene first --prefs "$profile/prefs.json" --script "$shots/menu_list.script" --max-seconds 4 \
   --screenshot 0.9 "$out/menu_title.png" --screenshot 2.5 "$out/menu_map_list.png" --screenshot 3.5 "$out/menu_quit_popup.png"
+# profile_shot SCRIPT SECOND NAME: the same on map 2 from a profile that holds a best score and four achievements.
+profile_shot() {
+  local dir
+  dir="$(mktemp -d)"
+  cp "$shots/profile_leaderboard.json" "$dir/leaderboard.json"
+  "$sim" --map 2 --seed 1 --prefs "$dir/prefs.json" --script "$1" --max-seconds "$(($2 + 1))" --screenshot "$2" "$out/$3.png"
+  rm -rf "$dir"
+}
+
+shot 2 "$shots/house_card.script" 11 house_card
+shot 2 "$shots/bonus_card.script" 4 bonus_card
+profile_shot "$shots/leaderboard_panel.script" 3 leaderboard_panel
+profile_shot "$shots/achievements_panel.script" 4 achievements_panel
+profile_shot "$shots/screenshot_toast.script" 4 screenshot_toast
 echo "Screenshots written to $out"

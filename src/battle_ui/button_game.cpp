@@ -138,6 +138,7 @@ void ButtonGame::ButtonPause() {
     SetSprite(buttonPause, textureUIButton.textureUIButtonClicked.buttonPauseOff);
     isPause = false;
     checkClickWhenPause = 0;
+    framePaused = engine().time.frameCount;
     StopRoutine(checkTimePause);
     checkTimePause = StartRoutine(CheckTouchScreen());
   } else {
@@ -232,7 +233,7 @@ void ButtonGame::Update() {
   GameController* gc = GameController::instan;
   const Input& in = engine().input;
   if (gc && gc->isTutoItem6) return;
-  if (engine().time.timeScale == 0 && in.PointerDown()) checkClickWhenPause += 1;
+  if (engine().time.timeScale == 0 && in.PointerDown() && engine().time.frameCount != framePaused) checkClickWhenPause += 1;
   const double now = engine().time.realtimeSinceStartup;
   if (TutorialOwnsMap1() && !Tutorial::instan->isTutoFly) {
     // A tutorial hand holds the battle. The Back key still opens the settings panel (and its buttons

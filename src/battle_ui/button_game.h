@@ -98,6 +98,7 @@ class ButtonGame : public Singleton<ButtonGame> {
   std::string typePauseOld;  // the owner of the current pause, empty when none
   RoutineHandle checkTimePause;
   int checkClickWhenPause = 0;
+  uint64_t framePaused = 0;  // the frame the pause button stopped the clock: its own press is no touch
   bool isPause = true;  // true while the pause button has NOT paused the game
   float timeOld = 1;    // time scale in force before the pause
   float timeScaleFaster = 1;

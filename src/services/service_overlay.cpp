@@ -152,7 +152,8 @@ void ServiceOverlay::Build() {
   leaderboardPanel = Board(e, &root, "LeaderboardPanel", {4.6f, 3.2f}, "Leaderboard", nullptr);
   leaderboardBest = Text(e, leaderboardPanel, "LeaderboardBest", {0, 0.45f, -0.01f}, "", 0.3f, kCream, 4);
   leaderboardDate = Text(e, leaderboardPanel, "LeaderboardDate", {0, -0.1f, -0.01f}, "", 0.18f, kCream, 4);
-  Button(e, leaderboardPanel, "LeaderboardClose", {0, -1.0f, 0}, "Close");
+  Button(e, leaderboardPanel, "LeaderboardAchievements", {-0.85f, -1.0f, 0}, "Achievements");
+  Button(e, leaderboardPanel, "LeaderboardClose", {0.85f, -1.0f, 0}, "Close");
 
   achievementsPanel = Board(e, &root, "AchievementsPanel", {6.4f, 3.9f}, "Achievements", nullptr);
   achievementsCount = Text(e, achievementsPanel, "AchievementsCount", {0, 1.1f, -0.01f}, "", 0.17f, kCream);
@@ -166,7 +167,8 @@ void ServiceOverlay::Build() {
     Text(e, tile, "AchievementLabel" + std::to_string(m), {0, 0, -0.01f}, "Map " + std::to_string(m), 0.14f, kCream, 0.66f);
     achievementTiles.push_back(tile);
   }
-  Button(e, achievementsPanel, "AchievementsClose", {0, -1.45f, 0}, "Close");
+  Button(e, achievementsPanel, "AchievementsLeaderboard", {-0.85f, -1.45f, 0}, "Leaderboard");
+  Button(e, achievementsPanel, "AchievementsClose", {0.85f, -1.45f, 0}, "Close");
 
   toast = Node(e, &root, "ScreenshotToast", {0, -1.85f, -0.3f});
   Picture(toast, "label_back", {7.2f, 0.62f}, kOrder + 1);
@@ -260,7 +262,9 @@ void ServiceOverlay::OnHit(const std::string& name) {
       AnswerVideo(VideoResult::Skipped);
     }
   } else if (leaderboardPanel->activeSelf() || achievementsPanel->activeSelf()) {
-    if (name == "LeaderboardClose" || name == "AchievementsClose" || name == "Back" || name == "ServiceBackdrop") CloseAll();
+    if (name == "LeaderboardAchievements") ShowAchievements();
+    else if (name == "AchievementsLeaderboard") ShowLeaderboard();
+    else if (name == "LeaderboardClose" || name == "AchievementsClose" || name == "Back" || name == "ServiceBackdrop") CloseAll();
   } else if (name == "ToastOpenFolder" && !toastFolder_.empty()) {
     // Our own data folder, as a file address for the desktop's opener.
     std::string url = "file://";

@@ -58,6 +58,16 @@ TEST(HouseCards, TwoRequestsCloseTogetherShowOneCardAndItsCloseLoadsTheNext) {
   EXPECT_EQ(t.services.adverts().shownCount(), 2);
 }
 
+TEST(HouseCards, ATappedPauseLeftAloneForEightRealSecondsShowsOne) {
+  ServiceScreen t;
+  t.s.driver.Tap(t.s.PixelOf(t.s.screen.buttonPause));  // the press that pauses is no touch of the paused screen
+  ASSERT_EQ(t.s.engine.time.timeScale, 0);
+  t.s.driver.RunSeconds(7.8f);
+  EXPECT_FALSE(t.overlay().houseCard->activeSelf());
+  t.s.driver.RunSeconds(0.4f);
+  EXPECT_TRUE(t.overlay().houseCard->activeSelf());
+}
+
 TEST(HouseCards, TurnedOffInTheDataNoCardShowsButTheRequestsStillCount) {
   ServiceScreen t(false);
   AdMobClass::instan->ShowFullBanner();
