@@ -87,3 +87,43 @@ TEST_F(SimServicesTest, AVideoActionAnswersTheNextVideo) {
 
 }  // namespace
 }  // namespace bm
+
+namespace bm {
+namespace {
+
+TEST_F(SimServicesTest, AWinSignedOutIsKeptTheLeaderboardSignsInAndShowsItAndARepeatWinPostsNothingNew) {
+  const std::string prefs = (dir / "prefs.json").string();
+  const std::string win = std::string(BRAKMOOR_SOURCE_DIR) + "/tests/tools/fixtures/miniguns_lasers_win_map3.script";
+  auto run = [&](const std::string& map, const std::string& script, const std::string& until) {
+    std::vector<std::string> args = {"--map", map, "--seed", "1", "--prefs", prefs, "--script", script, "--trace", "-"};
+    if (until.empty()) args.insert(args.end(), {"--max-seconds", "3"});
+    else args.insert(args.end(), {"--until", until});
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSim(args, out, err), 0) << err.str();
+    return out.str();
+  };
+  auto profile = [&] {
+    std::ifstream in(dir / "leaderboard.json");
+    return nlohmann::json::parse(in);
+  };
+
+  std::string first = run("3", win, "win");
+  EXPECT_NE(first.find("Score 4 kept until sign-in"), std::string::npos);
+  EXPECT_EQ(profile()["kept"]["leaderboard_brakmoor"], 4);
+  EXPECT_TRUE(profile()["leaderboards"].empty());
+
+  std::ofstream(dir / "leaderboard.script") << "1 button ButtonSetting\n1.5 button ButtonLeaderBoard\n";
+  std::string second = run("2", (dir / "leaderboard.script").string(), "");
+  EXPECT_NE(second.find("SignIn True"), std::string::npos);
+  EXPECT_NE(second.find("\"card\":\"LeaderboardPanel\""), std::string::npos);
+  EXPECT_NE(second.find("\"detail\":\"leaderboard_brakmoor 4\""), std::string::npos);
+  EXPECT_EQ(profile()["leaderboards"]["leaderboard_brakmoor"]["score"], 4);
+
+  std::string third = run("3", win, "win");
+  EXPECT_NE(third.find("Submit score 4"), std::string::npos);
+  EXPECT_EQ(third.find("\"service\":\"score\""), std::string::npos);  // not above the best: nothing new
+  EXPECT_EQ(profile()["leaderboards"]["leaderboard_brakmoor"]["score"], 4);
+}
+
+}  // namespace
+}  // namespace bm
