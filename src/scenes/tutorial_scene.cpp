@@ -89,9 +89,9 @@ void BuildTutorial(Engine& e, const BattleScreen& screen, const MapData& map) {
 
   auto* notes = e.CreateObject("TutorialVideo")->AddComponent<TutorialVideo>();  // the notes serve every map
   if (screen.canvas) {
-    notes->obj_NoteSetting = Note(e, screen.canvas, "NoteSetting", "A bonus video is ready: open the settings", {0.6f, 1.1f});
-    notes->obj_NoteGetMoney = Note(e, screen.canvas, "NoteGetMoney", "Watch a short video for +268$", {0.6f, 1.1f});
-    notes->obj_NoteGetHelth = Note(e, screen.canvas, "NoteGetHelth", "Watch a short video for +4 Health", {0.6f, 1.1f});
+    notes->obj_NoteSetting = Note(e, screen.canvas, "NoteSetting", "A bonus is ready: open the settings", {0.6f, 1.1f});
+    notes->obj_NoteGetMoney = Note(e, screen.canvas, "NoteGetMoney", "A short bonus card gives +268$", {0.6f, 1.1f});
+    notes->obj_NoteGetHelth = Note(e, screen.canvas, "NoteGetHelth", "A short bonus card gives +4 Health", {0.6f, 1.1f});
   }
   if (SceneObject* help = screen.Get("Hand")) help->AddComponent<HelpHandGuide>();
 }
