@@ -210,6 +210,37 @@ TEST(Links, RateAndTheSocialPageOpenTheirConfiguredWebPages) {
   EXPECT_EQ(t.services.os->opened, (std::vector<std::string>{ServiceSettings().RatePage(), ServiceSettings().socialPageWeb}));
 }
 
+// Providers that fail at every call: the game logs each failure and plays on.
+struct BrokenOs : HeadlessOs {
+  bool OpenUrl(const std::string&) override { throw std::runtime_error("no opener"); }
+  bool IsNetworkReachable() override { throw std::runtime_error("no network stack"); }
+};
+struct BrokenAdverts : LocalInterstitial {
+  void Show() override { throw std::runtime_error("advert provider down"); }
+};
+struct BrokenVideo : LocalVideo {
+  void Show(std::function<void(VideoResult)>) override { throw std::runtime_error("video provider down"); }
+};
+
+TEST(ServiceFailures, AFailingProviderIsLoggedAndIgnored) {
+  ServiceScreen t;
+  ServicePlatform& p = Services();
+  p.os = std::make_unique<BrokenOs>();
+  p.interstitial = std::make_unique<BrokenAdverts>();
+  p.interstitial->Load("x");
+  p.video = std::make_unique<BrokenVideo>();
+  AdMobClass::instan->ShowFullBanner();
+  t.PressPanel("Button_GetMoney");
+  t.PressPanel("Rate Game");
+  t.PressPanel("ButtonLeaderBoard");
+  t.s.driver.Steps(2);
+  for (const char* line : {"Showing an advert failed: advert provider down", "Showing a video failed: video provider down",
+                           "failed: no opener", "The network check failed: no network stack"})
+    EXPECT_TRUE(Log::Contains(line)) << line;
+  EXPECT_FALSE(t.overlay().Modal());
+  EXPECT_EQ(t.s.engine.time.timeScale, 1);
+}
+
 TEST(ServiceConfigFile, BrokenFilesAreRefusedWithTheFileThePointerAndTheReason) {
   test::LocalServices s;
   const std::string good = test::LocalServices::Read(DefaultDataDir() + "/config.json");
