@@ -107,6 +107,8 @@ TEST(SimMenu, FreshProfileWinsMapOneComesBackToTheListAndPlaysMapTwo) {
   // Leave through Back Map once the win panel shows, choose map 2, call its first wave.
   std::erase_if(plan, [&](const Action& a) { return a.t > wonAt; });
   plan.push_back({wonAt + 2, "button Back Map"});
+  // The house card that follows the stars stays over the menu until the player closes it.
+  plan.push_back({wonAt + 6, "button HouseCardClose"});
   plan.push_back({wonAt + 7, "button 2"});
   plan.push_back({wonAt + 10, "wave"});
   std::filesystem::remove(scratch.dir / "prefs.json");
