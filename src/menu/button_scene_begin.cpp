@@ -8,10 +8,12 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "menu/controller_sene_begin.h"
-#include "menu/menu_stand_ins.h"
 #include "menu/set_animation_next_scene.h"
 #include "platform/application.h"
 #include "services/ad_mob_class.h"
+#include "services/links.h"
+#include "services/online_manager.h"
+#include "services/service_config.h"
 #include "sound/sound_scene_begin.h"
 #include "util/time_util.h"
 
@@ -123,7 +125,7 @@ void ButtonSceneBegin::Update() {
     if (o.name == "Yes") {
       Application::Quit();
     } else if (o.name == "Moregame") {
-      MenuStandIns::OpenMakerPage();
+      OnlineManager::MoreGame();
     } else {
       MovePobUp(posEnablePobUp);
     }
@@ -144,7 +146,7 @@ void ButtonSceneBegin::Update() {
   if (!opened || !opened->isSelectMap || !in.PointerUp() || !isChoseMap) return;
   if (!(std::fabs(p.x - posMouseOld.x) < kChoiceSlack && std::fabs(p.y - posMouseOld.y) < kChoiceSlack)) return;
   if (o.name == "Brakmoor99") {
-    MenuStandIns::OpenSiblingGamePage();
+    OpenLink(ServiceSettings().siblingPage);
     return;
   }
   isChoseMap = false;

@@ -10,8 +10,7 @@ namespace bm {
 class FirstSceneStart : public Component {
  public:
   void Start() override {
-    // The advert controller asks for a first full-screen advert to be made ready here (a stand-in for now).
-    Log::Write("Request a full-screen advert");
+    // The advert controller has asked for a first full-screen advert in its own start.
     engine().LoadScene("Menu");
   }
 };

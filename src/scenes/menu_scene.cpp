@@ -18,13 +18,14 @@
 #include "menu/first_scene_start.h"
 #include "menu/load_scene_play.h"
 #include "menu/menu_button.h"
-#include "menu/menu_stand_ins.h"
 #include "menu/set_animation_next_scene.h"
 #include "menu/swipe_map1.h"
 #include "scenes/build_helpers.h"
+#include "scenes/service_objects.h"
 #include "scenes/sound_scene.h"
 #include "scenes/startup.h"
-#include "services/ad_mob_class.h"
+#include "services/button_brakmoor2.h"
+#include "services/button_screen_shot_leader_board.h"
 #include "sound/sound_well_come.h"
 
 namespace bm {
@@ -230,22 +231,26 @@ void BuildPobUp(Engine& e, ButtonSceneBegin& menu) {
   menu.posEnablePobUp = hidden;
 }
 
-// Buttons the services act on; until they do, their taps go to stand-ins that log.
+// The service buttons: the camera and the leaderboard, the sequel's icon and its download pop-up.
 void BuildServiceButtons(Engine& e) {
   SceneObject* bar = e.CreateObject("ServiceButtons");
-  Button(e, bar, "TakeScreenShot", {3.75f, 1.95f, -1}, "button_screenshot", {0.62f, 0.62f}, 30, MenuStandIns::TakeScreenShot);
-  Button(e, bar, "Leaderboard", {3.05f, 1.95f, -1}, "menu_button_leaderboard", {0.62f, 0.62f}, 30, MenuStandIns::Leaderboard);
-  Button(e, bar, "ClickIcon", {-3.75f, 1.95f, -1}, "menu_sequel_icon", {0.62f, 0.62f}, 30, MenuStandIns::ClickIcon);
+  Button(e, bar, "TakeScreenShot", {3.75f, 1.95f, -1}, "button_screenshot", {0.62f, 0.62f}, 30)
+      ->AddComponent<ButtonScreenShotLeaderBoard>()->type = typeB::screenShot;
+  Button(e, bar, "Leaderboard", {3.05f, 1.95f, -1}, "menu_button_leaderboard", {0.62f, 0.62f}, 30)
+      ->AddComponent<ButtonScreenShotLeaderBoard>()->type = typeB::leaderBoard;
+  auto* icon = Button(e, bar, "ClickIcon", {-3.75f, 1.95f, -1}, "menu_sequel_icon", {0.62f, 0.62f}, 30)->AddComponent<ButtonBrakmoor2>();
   SceneObject* offer = Child(e, bar, "YesNoDownLoad", {0, 0, kNearZ - 1});
   Sprite(offer, "menu_popup", {4.4f, 2.7f}, 70);
   Shape(Child(e, offer, "Veil", {0, 0, 1}), ShapeRenderer::Kind::Rect, {16, 6}, {0, 0, 0, 0.45f}, 65);
   Text(e, offer, "Question", {0, 0.55f, 0}, "Get the sequel?", 0.32f, 72);
-  SceneObject* get = Button(e, offer, "DownloadBrakmoor2", {-0.95f, -0.55f, 0}, "button_small", {1.5f, 0.62f}, 71,
-                            MenuStandIns::DownloadBrakmoor2);
+  SceneObject* get = Button(e, offer, "DownloadBrakmoor2", {-0.95f, -0.55f, 0}, "button_small", {1.5f, 0.62f}, 71);
+  get->AddComponent<ButtonBrakmoor2>()->type = typeBBrakmoor2::clickYes;
   Text(e, get, "Label", {0, -0.02f, 0}, "Download", 0.22f, 72);
-  SceneObject* no = Button(e, offer, "OffThisPobup", {0.95f, -0.55f, 0}, "button_small", {1.5f, 0.62f}, 71, MenuStandIns::OffThisPobup);
+  SceneObject* no = Button(e, offer, "OffThisPobup", {0.95f, -0.55f, 0}, "button_small", {1.5f, 0.62f}, 71);
+  no->AddComponent<ButtonBrakmoor2>()->type = typeBBrakmoor2::clickNo;
   Text(e, no, "Label", {0, -0.02f, 0}, "No", 0.28f, 72);
   offer->SetActive(false);
+  icon->obj_YesNoDownLoad = offer;
 }
 
 // ---------------------------------------------------------------- cover
@@ -312,6 +317,7 @@ void BuildMenu(Engine& e, const GameData& data) {
   menu->mapCount = static_cast<int>(data.maps.size());
   BuildPobUp(e, *menu);
   BuildServiceButtons(e);
+  BuildServiceObjects(e);  // already there when the first scene made them; a menu started on its own makes them
 }
 
 }  // namespace
@@ -319,7 +325,7 @@ void BuildMenu(Engine& e, const GameData& data) {
 void BuildFirstScene(Engine& e) {
   // Objects that live for the whole run, made once here: frame pacing and calibration, the advert controller.
   BuildAlwaysPresent(e);
-  e.CreateObject("AdMobClass")->AddComponent<AdMobClass>();
+  BuildServiceObjects(e);
   e.CreateObject("SceneBegin")->AddComponent<FirstSceneStart>();
 }
 

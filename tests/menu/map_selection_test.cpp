@@ -6,6 +6,8 @@
 
 #include "engine/physics2d.h"
 #include "menu/menu_fixture.h"
+#include "services/screen_shot.h"
+#include "services/service_overlay.h"
 
 namespace bm {
 namespace {
@@ -148,7 +150,7 @@ TEST(MapSelection, ThePopUpQuitsOrOpensTheMakersPage) {
   m.driver.Back();
   m.driver.Steps(30);
   m.Tap(m.engine.Find("Moregame"));
-  EXPECT_EQ(MenuStandIns::makerPage, 1);
+  EXPECT_EQ(m.services.os->opened, std::vector<std::string>{ServiceSettings().developerPage});
   EXPECT_FALSE(Application::QuitRequested());
   m.Tap(m.engine.Find("Yes"));
   EXPECT_TRUE(Application::QuitRequested());
@@ -224,8 +226,9 @@ TEST(MapSelection, TheIdleAdvertComesEightSecondsAfterTheLastReleaseAndAPressCan
 
   // The screenshot button: its press counts for the timer, does not arm a choice, and its release restarts it.
   b.isChoseMap = false;
+  ASSERT_TRUE(ServiceOverlay::instan->Press("HouseCardClose"));  // the idle advert's card is closed first
   m.Tap(m.engine.Find("TakeScreenShot"));
-  EXPECT_EQ(MenuStandIns::takeScreenShot, 1);
+  EXPECT_TRUE(ScreenShot::Busy());
   EXPECT_FALSE(b.isChoseMap);
   m.driver.RunSeconds(8.1f);
   EXPECT_EQ(b.fullBannerCount, 2);

@@ -14,13 +14,13 @@
 #include "engine/presentation.h"
 #include "menu/button_scene_begin.h"
 #include "menu/controller_sene_begin.h"
-#include "menu/menu_stand_ins.h"
 #include "menu/set_animation_next_scene.h"
 #include "menu/swipe_map1.h"
 #include "platform/application.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
+#include "services/services_fixture.h"
 
 namespace bm::test {
 
@@ -36,6 +36,7 @@ inline std::shared_ptr<GameData> MenuData(int mapCount = 0) {
 }
 
 struct Menu {
+  LocalServices services;  // a fresh profile's services, outliving the engine
   Engine engine;
   HeadlessDriver driver{engine, 0.02f};
   std::shared_ptr<GameData> data;
@@ -46,7 +47,6 @@ struct Menu {
     Log::ClearCapture();
     Application::ResetQuit();
     ButtonSceneBegin::isBackFromGamePlay = backFromBattle;
-    MenuStandIns::siblingPage = MenuStandIns::makerPage = MenuStandIns::takeScreenShot = 0;
     data = MenuData(mapCount);
     for (auto [key, value] : stored) engine.prefs().SetInt(key, value);
     RegisterBattleScenes(engine, data);
