@@ -1,6 +1,8 @@
 // Loads and checks the designer data of a battle: data/enemies.json and data/maps/mapNN.json.
 #include "scenes/game_data.h"
 
+#include "battle/wave_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -346,6 +348,22 @@ TutorialData ReadTutorial(const Json& j, const std::string& pointer, Vec2 mapSiz
   return t;
 }
 
+// The waves as a JSON list, or as the wave generator's text form pasted in as one string.
+CrateDataMap ReadMapWaves(const Json& v, const std::string& pointer, int enemyKinds) {
+  if (!v.is_string()) return ReadWaves(ArrayAt(v, pointer), pointer, enemyKinds);
+  std::string error;
+  std::optional<CrateDataMap> text = ReadWaveText(v.get<std::string>(), error);
+  if (!text) Fail(pointer, "wave text: " + error);
+  Json list = Json::array();
+  for (const LisParaInWave& w : text->parameterMap) {
+    Json wave = Json::array();
+    for (const ParameterSortEnemy& e : w.lisEnemySortInWave)
+      wave.push_back({{"kind", e.enemySort}, {"count", e.numberEnemy}, {"spacing", e.timeAppearEnemy}});
+    list.push_back(std::move(wave));
+  }
+  return ReadWaves(list, pointer, enemyKinds);
+}
+
 MapData ReadMap(const Json& j, const std::string& file, int index, int enemyKinds) {
   ObjectReader r(j, "");
   MapData m;
@@ -391,7 +409,7 @@ MapData ReadMap(const Json& j, const std::string& file, int index, int enemyKind
 
   if (r.Has("tutorial")) m.tutorial = ReadTutorial(r.Get("tutorial"), r.Child("tutorial"), m.size);
 
-  m.waves = ReadWaves(r.Array("waves"), r.Child("waves"), enemyKinds);
+  m.waves = ReadMapWaves(r.Get("waves"), r.Child("waves"), enemyKinds);
   r.RefuseUnknownFields();
   return m;
 }
