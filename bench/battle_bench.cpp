@@ -72,6 +72,8 @@ struct Battle {
     Random::Seed(3);
     RegisterBattleScenes(engine, StressData(perKind, decorations));
     engine.LoadSceneNow("GamePlay");
+    // The stress map is map 1, whose tutorial would pause the battle when an enemy nears it.
+    if (SceneObject* tutorial = engine.Find("Tutorial")) engine.Destroy(tutorial);
     engine.Frame(0.02f);  // starts: the pool is made, the roads are built
   }
   // Releases `count` pooled enemies straight onto the roads, all walking at once.
