@@ -29,8 +29,9 @@ double PeakMegabytes() {
   return 0;
 }
 
-// Twenty kinds, one long zigzag road, and waves that fill the pool to 500 of every kind.
-std::shared_ptr<GameData> StressData(int perKind) {
+// Twenty kinds, one long zigzag road, and waves that fill the pool to 500 of every kind; with
+// decorations, the road's arrows and four movers, else none.
+std::shared_ptr<GameData> StressData(int perKind, bool decorations = false) {
   auto data = std::make_shared<GameData>();
   for (int k = 1; k <= kKinds; ++k) {
     EnemyKindData e;
@@ -53,6 +54,12 @@ std::shared_ptr<GameData> StressData(int perKind) {
     for (int k = 1; k <= kKinds; ++k) wave.lisEnemySortInWave.push_back({k, perKind / 10, 1.0f});
     m.waves.parameterMap.push_back(wave);
   }
+  if (decorations) {
+    m.decorations.movers.push_back(RoadMoverData{.sprite = "deco_haycart", .count = 2, .speedMove = 1});
+    m.decorations.movers.push_back(RoadMoverData{.sprite = "deco_haycart", .count = 2, .speedMove = 0.5f});
+  } else {
+    m.decorations.arrows.numberRowInOneRoad = 0;
+  }
   data->maps.emplace_back(m);
   data->mapErrors.emplace_back();
   return data;
@@ -60,11 +67,13 @@ std::shared_ptr<GameData> StressData(int perKind) {
 
 struct Battle {
   Engine engine;
-  explicit Battle(int perKind) {
+  explicit Battle(int perKind, bool decorations = false) {
     Log::SetEchoToStderr(false);
     Random::Seed(3);
-    RegisterBattleScenes(engine, StressData(perKind));
+    RegisterBattleScenes(engine, StressData(perKind, decorations));
     engine.LoadSceneNow("GamePlay");
+    // The stress map is map 1, whose tutorial would pause the battle when an enemy nears it.
+    if (SceneObject* tutorial = engine.Find("Tutorial")) engine.Destroy(tutorial);
     engine.Frame(0.02f);  // starts: the pool is made, the roads are built
   }
   // Releases `count` pooled enemies straight onto the roads, all walking at once.
@@ -90,7 +99,10 @@ struct Battle {
 
 void BM_WalkingEnemies(benchmark::State& state) {
   const int walkers = static_cast<int>(state.range(0));
-  Battle b(kPerKind);
+  Battle b(kPerKind, state.range(1) != 0);
+  // With decorations, first past the arrows' start (2.1 s) and the movers' longest wait (10 s).
+  if (state.range(1) != 0)
+    for (int i = 0; i < 520; ++i) b.engine.Frame(0.02f);
   b.ReleaseAll(walkers);
   for (int i = 0; i < 10; ++i) b.engine.Frame(0.02f);
   for (auto _ : state) b.engine.Frame(0.02f);
@@ -99,7 +111,15 @@ void BM_WalkingEnemies(benchmark::State& state) {
   state.counters["on_map"] = static_cast<double>(EnemyMoveController::instan->enemyObjects->ChildCount());
   state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_WalkingEnemies)->Arg(5000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_WalkingEnemies)->ArgNames({"walkers", "decorations"})->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The battle's own frame with no enemy walking: with and without the road decorations running.
+void BM_BattleFrameNoWalkers(benchmark::State& state) {
+  Battle b(kPerKind, state.range(0) != 0);
+  for (int i = 0; i < 520; ++i) b.engine.Frame(0.02f);  // arrows and movers all under way
+  for (auto _ : state) b.engine.Frame(0.02f);
+}
+BENCHMARK(BM_BattleFrameNoWalkers)->ArgName("decorations")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_SetUpBattleWithPoolOf10000(benchmark::State& state) {
   for (auto _ : state) {

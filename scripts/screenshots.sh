@@ -21,6 +21,7 @@ shot() {
 shot 1 "$shots/map1_battle.script" 75 battle_map1
 shot 2 "$shots/map2_battle.script" 262 battle_map2
 shot 3 "$fixtures/miniguns_lasers_win_map3.script" 232 battle_map3
+shot 2 "$shots/road_arrows.script" 12 road_arrows_map2
 shot 2 "$shots/tower_panel.script" 46 tower_panel
 shot 2 "$shots/pause_panel.script" 32 pause_panel
 shot 2 "$fixtures/miniguns_win_map2.script" 560 win_panel

@@ -53,6 +53,13 @@ uint64_t Random::NextCosmetic() { return Xoshiro(g_cosmetic); }
 int Random::Range(int min, int max) { return UniformInt(min, max, Next); }
 int Random::CosmeticRange(int min, int max) { return UniformInt(min, max, NextCosmetic); }
 
+float Random::CosmeticRange(float min, float max) {
+  if (max <= min) return min;
+  const uint32_t bits = static_cast<uint32_t>(NextCosmetic() >> 40);
+  float v = min + (max - min) * (static_cast<float>(bits) / static_cast<float>((1u << 24) - 1));
+  return v > max ? max : v;
+}
+
 float Random::Value() {
   // 24 random bits over 2^24 - 1 steps: both 0 and 1 can be drawn.
   uint32_t bits = static_cast<uint32_t>(Next() >> 40);

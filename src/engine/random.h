@@ -18,6 +18,8 @@ class Random {
   // A second stream, seeded with the same seed, for choices that must never change a battle
   // (which music track plays next): drawing from it leaves the game's stream untouched.
   static int CosmeticRange(int min, int max);
+  // A real in [min, max] from the second stream (road decorations' delays).
+  static float CosmeticRange(float min, float max);
 
  private:
   static uint64_t Next();

@@ -30,6 +30,7 @@
 #include "scenes/buy_bar_wiring.h"
 #include "scenes/service_objects.h"
 #include "services/service_config.h"
+#include "scenes/decoration_templates.h"
 #include "scenes/sound_scene.h"
 #include "scenes/startup.h"
 #include "scenes/tutorial_scene.h"
@@ -171,6 +172,7 @@ void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
   root.name = "Map" + std::to_string(m.index);
   BuildMapArt(e, &root, m);
   BuildRoads(e, &root, m);
+  BuildDecorations(e, &root, m.decorations);
 
   SceneObject* land = Child(e, &root, "LandPutFireCracker");
   land->SetLayer(layer::Map);
@@ -412,6 +414,7 @@ std::string RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData>
     battle->layout = std::move(*layout);
   else if (battle->error.empty())
     battle->error = error;
+  RegisterDecorationTemplates(engine);
   const int kinds = static_cast<int>(data->enemies.size());
   for (const EnemyKindData& k : data->enemies)
     engine.RegisterTemplate("Enemy" + std::to_string(k.kind), [k](SceneObject& root, const nlohmann::json&) { BuildEnemy(root, k); });

@@ -1,6 +1,8 @@
 // Loads and checks the designer data of a battle: data/enemies.json and data/maps/mapNN.json.
 #include "scenes/game_data.h"
 
+#include "battle/wave_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -346,6 +348,66 @@ TutorialData ReadTutorial(const Json& j, const std::string& pointer, Vec2 mapSiz
   return t;
 }
 
+// {"arrows": {...}, "movers": [{...}]}: both optional, the arrows on with their usual timings by default.
+DecorationData ReadDecorations(const Json& j, const std::string& pointer) {
+  ObjectReader r(j, pointer);
+  DecorationData d;
+  if (r.Has("arrows")) {
+    ObjectReader a(r.Get("arrows"), r.Child("arrows"));
+    RoadArrowData& arrows = d.arrows;
+    arrows.numberRowInOneRoad = a.Int("numberRowInOneRoad", arrows.numberRowInOneRoad);
+    if (arrows.numberRowInOneRoad < 0 || arrows.numberRowInOneRoad > 10)
+      Fail(a.Child("numberRowInOneRoad"), "must be in 0..10, got " + std::to_string(arrows.numberRowInOneRoad));
+    arrows.speedMove = a.Int("speedMove", arrows.speedMove);
+    if (arrows.speedMove < 1 || arrows.speedMove > 40)
+      Fail(a.Child("speedMove"), "must be in 1..40, got " + std::to_string(arrows.speedMove));
+    arrows.speedRotation = a.Float("speedRotation", arrows.speedRotation);
+    if (arrows.speedRotation < 0) Fail(a.Child("speedRotation"), "must not be negative, got " + Num(arrows.speedRotation));
+    a.RefuseUnknownFields();
+  }
+  if (r.Has("movers")) {
+    const Json& list = r.Array("movers");
+    for (size_t i = 0; i < list.size(); ++i) {
+      ObjectReader m(list[i], r.Child("movers") + "/" + std::to_string(i));
+      RoadMoverData mover;
+      mover.sprite = m.String("sprite");
+      const bool plain = !mover.sprite.empty() && std::all_of(mover.sprite.begin(), mover.sprite.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+      });
+      if (!plain) Fail(m.Child("sprite"), "expected a picture name of a-z, 0-9 and _, got \"" + mover.sprite + "\"");
+      mover.count = m.Int("count", mover.count);
+      if (mover.count < 0 || mover.count > 20) Fail(m.Child("count"), "must be in 0..20, got " + std::to_string(mover.count));
+      mover.speedMove = m.Float("speedMove", mover.speedMove);
+      if (mover.speedMove < 0 || mover.speedMove > 50)
+        Fail(m.Child("speedMove"), "must be in [0, 50], got " + Num(mover.speedMove));
+      mover.speedRotate = m.Float("speedRotate", mover.speedRotate);
+      if (mover.speedRotate < 0) Fail(m.Child("speedRotate"), "must not be negative, got " + Num(mover.speedRotate));
+      mover.scale = m.Float("scale", mover.scale);
+      if (mover.scale <= 0 || mover.scale > 5) Fail(m.Child("scale"), "must be above 0 and at most 5, got " + Num(mover.scale));
+      m.RefuseUnknownFields();
+      d.movers.push_back(mover);
+    }
+  }
+  r.RefuseUnknownFields();
+  return d;
+}
+
+// The waves as a JSON list, or as the wave generator's text form pasted in as one string.
+CrateDataMap ReadMapWaves(const Json& v, const std::string& pointer, int enemyKinds) {
+  if (!v.is_string()) return ReadWaves(ArrayAt(v, pointer), pointer, enemyKinds);
+  std::string error;
+  std::optional<CrateDataMap> text = ReadWaveText(v.get<std::string>(), error);
+  if (!text) Fail(pointer, "wave text: " + error);
+  Json list = Json::array();
+  for (const LisParaInWave& w : text->parameterMap) {
+    Json wave = Json::array();
+    for (const ParameterSortEnemy& e : w.lisEnemySortInWave)
+      wave.push_back({{"kind", e.enemySort}, {"count", e.numberEnemy}, {"spacing", e.timeAppearEnemy}});
+    list.push_back(std::move(wave));
+  }
+  return ReadWaves(list, pointer, enemyKinds);
+}
+
 MapData ReadMap(const Json& j, const std::string& file, int index, int enemyKinds) {
   ObjectReader r(j, "");
   MapData m;
@@ -391,7 +453,8 @@ MapData ReadMap(const Json& j, const std::string& file, int index, int enemyKind
 
   if (r.Has("tutorial")) m.tutorial = ReadTutorial(r.Get("tutorial"), r.Child("tutorial"), m.size);
 
-  m.waves = ReadWaves(r.Array("waves"), r.Child("waves"), enemyKinds);
+  m.waves = ReadMapWaves(r.Get("waves"), r.Child("waves"), enemyKinds);
+  if (r.Has("decorations")) m.decorations = ReadDecorations(r.Get("decorations"), r.Child("decorations"));
   r.RefuseUnknownFields();
   return m;
 }

@@ -51,6 +51,27 @@ struct TutorialData {
   float speedMoveHand = 5;  // units per frame x 100
 };
 
+// The road decorations of a map ("decorations", optional): direction arrows along every road
+// group, and pictures sent once along a road.
+struct RoadArrowData {
+  int numberRowInOneRoad = 3;  // arrows per road group; 0: none
+  int speedMove = 6;           // road points per step
+  float speedRotation = 8;
+};
+
+struct RoadMoverData {
+  std::string sprite;      // the picture, facing +x
+  int count = 1;           // copies, each on its own random road and delay
+  float speedMove = 1;     // 1 or more: points per frame; below 1: 0.01 / speed seconds per point
+  float speedRotate = 6;
+  float scale = 1;         // of the picture, drawn at 100 pixels per world unit
+};
+
+struct DecorationData {
+  RoadArrowData arrows;
+  std::vector<RoadMoverData> movers;
+};
+
 struct MapData {
   int index = 0;             // the map number, 1-based
   std::string file;          // the file it was read from
@@ -69,6 +90,7 @@ struct MapData {
   std::vector<Vec2> spots;         // the help hand's suggested tower spots, in order
   std::optional<TutorialData> tutorial;  // the lessons' markers; only the first map uses them
   CrateDataMap waves;
+  DecorationData decorations;
 };
 
 struct GameData {

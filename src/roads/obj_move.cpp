@@ -1,0 +1,81 @@
+// ObjMove: one run of a decoration along a random road, by whole points per frame or by a time per point.
+#include "roads/obj_move.h"
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/random.h"
+#include "engine/scene_object.h"
+#include "roads/round_controller.h"
+
+namespace bm {
+namespace {
+
+constexpr float kLongestFirstWait = 10;
+constexpr float kSecondsPerPointAtSpeedOne = 0.01f;
+
+float TurnToward(float from, float to, float t) {
+  float delta = std::fmod(to - from, 360.0f);
+  if (delta > 180) delta -= 360;
+  if (delta < -180) delta += 360;
+  return from + delta * std::fmin(std::fmax(t, 0.0f), 1.0f);
+}
+
+}  // namespace
+
+void ObjMove::Start() { SetSpeed(speedMove); }
+
+void ObjMove::SetSpeed(float speed) {
+  if (speed >= kLowestSpeed && speed != speedOld) {
+    if (moveByLis_Cor) StopRoutine(moveByLis_Cor);
+    moveByLis_Cor = {};
+    RoundController* roads = RoundController::instan;
+    const int count = roads ? static_cast<int>(roads->object().ChildCount()) : 0;
+    if (count > 0) {
+      // The draw is a road index of the registry's list, as the decorations have always used it; the
+      // decorations draw from the cosmetic stream so that they never change a battle.
+      moveByLis_Cor = StartRoutine(MoveByLis(Random::CosmeticRange(0, count), speed));
+    } else {
+      object().SetActive(false);  // a map without roads has nowhere to send it
+    }
+  } else if (speed < kLowestSpeed) {
+    if (moveByLis_Cor) StopRoutine(moveByLis_Cor);
+    moveByLis_Cor = {};
+  }
+  speedOld = speed;
+}
+
+Routine ObjMove::MoveByLis(int roadIndex, float speed) {
+  road = roadIndex;
+  co_await WaitForSeconds(Random::CosmeticRange(0.0f, kLongestFirstWait));
+  RoundController* roads = RoundController::instan;
+  const auto points = roads ? roads->GetPointOnRoad(roadIndex) : std::span<const Vec3>{};
+  const auto angles = roads ? roads->GetRotateZ(roadIndex) : std::span<const float>{};
+  const size_t n = points.size();
+  SceneObject& self = object();
+  auto place = [&](size_t k) {
+    pointIndex = static_cast<int>(k);
+    self.SetPosition(points[k]);
+    self.SetAngle(TurnToward(self.angle(), angles[k], engine().time.deltaTime * speedRotate));
+  };
+  if (speed >= 1) {
+    const size_t stride = static_cast<size_t>(speed);
+    // A step past the road's end ends the trip; a paused frame moves nothing.
+    for (size_t k = 0; k < n;) {
+      if (engine().time.deltaTime > 0) {
+        place(k);
+        k += stride;
+      }
+      co_await WaitOneFrame{};
+    }
+  } else {
+    const float wait = kSecondsPerPointAtSpeedOne / speed;
+    for (size_t k = 0; k < n; ++k) {
+      place(k);
+      co_await WaitForSeconds(wait);
+    }
+  }
+  self.SetActive(false);
+}
+
+}  // namespace bm
