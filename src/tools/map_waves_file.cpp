@@ -115,27 +115,4 @@ bool ReplaceMapWaves(const std::string& text, const CrateDataMap& waves, std::st
   return error = "has no top-level \"waves\" to replace", false;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return error = "cannot write " + temp, false;
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.flush();
-    if (!f) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return error = "cannot write " + temp, false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return error = "cannot replace " + path + ": " + ec.message(), false;
-  }
-  return true;
-}
-
 }  // namespace bm

@@ -15,7 +15,5 @@ std::string WavesJsonText(const CrateDataMap& waves, int indent);
 // when text is not a JSON object or has no top-level "waves".
 bool ReplaceMapWaves(const std::string& text, const CrateDataMap& waves, std::string& out, std::string& error);
 
-// Writes a file whole: a temporary file beside it, flushed, then renamed over it.
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace bm

@@ -12,6 +12,7 @@
 #include "battle/creat_map.h"
 #include "battle/wave_text.h"
 #include "engine/log.h"
+#include "engine/prefs.h"
 #include "engine/random.h"
 #include "scenes/game_data.h"
 #include "scenes/tower_data.h"
