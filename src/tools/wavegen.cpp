@@ -128,10 +128,13 @@ const char* GameTowerKind(const std::string& rowName) {
 
 void ApplyGameData(CreatMap& gen, const GameData& data, const TowerData& towers) {
   gen.fireCreacker = CreatMap::TowerTable();
-  for (FireCreackerParameter& row : gen.fireCreacker)
-    if (const TowerKindData* k = towers.Find(GameTowerKind(row.name));
-        k && row.level >= 1 && static_cast<size_t>(row.level) <= k->moneyUpEachLevel.size())
-      row.moneyBuy = k->moneyUpEachLevel[static_cast<size_t>(row.level - 1)];
+  // What the game charges to reach a level: placing pays entry 0 for level 1, and the upgrade into
+  // level n (from level index n - 2) pays entry n - 2, so minigun rows read 20, 20, 40, 80, 160.
+  for (FireCreackerParameter& row : gen.fireCreacker) {
+    const size_t entry = row.level <= 1 ? 0 : static_cast<size_t>(row.level - 2);
+    if (const TowerKindData* k = towers.Find(GameTowerKind(row.name)); k && row.level >= 1 && entry < k->moneyUpEachLevel.size())
+      row.moneyBuy = k->moneyUpEachLevel[entry];
+  }
   std::vector<Enemy1> table = CreatMap::EnemyTable();
   gen.enemy.clear();
   for (size_t i = 0; i < table.size() && i < data.enemies.size(); ++i) {
