@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libbox2d-dev nlohmann-json3-dev libstb-dev librsvg2-bin fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  dpkg-dev desktop-file-utils
 )
 
 missing=()

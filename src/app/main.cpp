@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/prefs.h"
+#include "platform/asset_dir.h"
 #include "platform/sdl/launch_options.h"
 #include "platform/local_services.h"
 #include "platform/sdl/offscreen.h"
@@ -75,9 +76,11 @@ int main(int argc, char** argv) {
   engine.SetPrefs(std::make_unique<bm::Prefs>(o.prefsPath.empty() ? bm::Prefs::DefaultPath() : o.prefsPath));
   if (o.map) engine.prefs().SetInt("Map", *o.map);
   engine.time.targetFrameRate = kTargetFrameRate;
-  bm::LoadServiceSettings(bm::DefaultDataDir());  // a broken file is logged; then no link opens
+  const std::string dataDir = bm::DefaultDataDir();
+  bm::Log::Write("Data from " + dataDir + ", assets from " + bm::AssetDir().string());
+  bm::LoadServiceSettings(dataDir);  // a broken file is logged; then no link opens
   bm::SetServicePlatform(bm::MakeDesktopServices(engine.prefs().path()));
-  auto data = std::make_shared<bm::GameData>(bm::LoadGameData(bm::DefaultDataDir()));
+  auto data = std::make_shared<bm::GameData>(bm::LoadGameData(dataDir));
   // A broken data file is reported and its map shown as unavailable; the game stays up.
   if (!data->enemiesError.empty()) bm::Log::Error(data->enemiesError);
   for (const std::string& e : data->mapErrors)

@@ -15,6 +15,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
+#include <filesystem>
+
+#include "platform/asset_dir.h"
 
 namespace bm {
 namespace {
@@ -551,6 +554,8 @@ GameData LoadGameData(const std::string& dataDir) {
 std::string DefaultDataDir() {
   const char* env = std::getenv("BRAKMOOR_DATA");
   if (env && *env) return env;
+  // An installed game reads the data it was installed with, never a source tree.
+  if (std::filesystem::path share = InstalledShareDir(); !share.empty()) return (share / "data").string();
   return BRAKMOOR_SOURCE_DIR "/data";
 }
 

@@ -117,7 +117,7 @@ std::optional<MapData> ParseMap(const std::string& text, const std::string& file
 float AreaDistance(const AreaData& area, Vec2 p);
 bool AreaContains(const AreaData& area, Vec2 p, float margin = 0);
 
-// The project's own data folder (next to the sources), or $BRAKMOOR_DATA when set.
+// $BRAKMOOR_DATA when set, else the installed data beside the program, else the project's data/.
 std::string DefaultDataDir();
 
 }  // namespace bm
