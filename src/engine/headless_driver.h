@@ -35,6 +35,11 @@ class HeadlessDriver {
   void TouchMove(int finger, Vec2 screen) { engine_.input.FeedTouch(finger, TouchPhase::Moved, screen); }
   void TouchEnd(int finger, Vec2 screen) { engine_.input.FeedTouch(finger, TouchPhase::Ended, screen); }
   void Back() { engine_.input.FeedBack(); }
+  // A key pressed and let go within the frame: down for one frame.
+  void PressKey(Key k) {
+    engine_.input.FeedKey(k, true);
+    engine_.input.FeedKey(k, false);
+  }
 
  private:
   Engine& engine_;

@@ -40,7 +40,51 @@ void Input::FeedKey(Key k, bool pressed) {
   if (pressed) keyPressedPending_[i] = true;  // a press and release within one frame still counts as a press
 }
 
+Key KeyOfChar(char c) {
+  if (c >= '0' && c <= '9') return static_cast<Key>(static_cast<int>(Key::Digit0) + (c - '0'));
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (c >= 'a' && c <= 'z') return static_cast<Key>(static_cast<int>(Key::A) + (c - 'a'));
+  return Key::Count;
+}
+
+void Input::FeedStandInPress(Vec2 at, StandIn kind) {
+  // The pointer is the player's: no stand-in while it is held or another stand-in runs.
+  if (held_[0] || standInActive()) return;
+  standInPending_ = true;
+  standInKind_ = kind;
+  standInAt_ = at;
+}
+
+// Runs after the fed buttons became this frame's state: starts, carries on or ends the stand-in press.
+void Input::StepStandIn() {
+  if (standInPending_) {
+    standInPending_ = false;
+    if (held_[0] || down_[0] || up_[0]) return;  // the player got there first
+    standIn_ = standInKind_ == StandIn::Tap ? StandInState::TapDown : StandInState::HoldDown;
+    held_[0] = down_[0] = true;
+    mousePosition_ = standInAt_;
+    holdPinnedFrames_ = standIn_ == StandInState::HoldDown ? 1 : 0;
+    return;
+  }
+  if (standIn_ == StandInState::HoldDown && !up_[0] && holdPinnedFrames_ > 0) {
+    --holdPinnedFrames_;
+    mousePosition_ = standInAt_;
+  }
+  if (standIn_ == StandInState::TapDown || (standIn_ == StandInState::HoldDown && endHold_ && !up_[0])) {
+    endHold_ = false;
+    held_[0] = false;
+    up_[0] = true;
+    mousePosition_ = standInAt_;
+    standIn_ = StandInState::None;
+  }
+}
+
 void Input::ReleaseAll() {
+  // A held stand-in goes up with the rest (it holds button 0 without a fed press).
+  if (standIn_ == StandInState::HoldDown) standIn_ = StandInState::None;
+  standInPending_ = false;
+  swallowRelease_ = false;
+  endHold_ = false;
   for (bool& k : keyPending_) k = false;
   for (int b = 0; b < kMouseButtons; ++b)
     if (held_[b]) buttonEvents_.push_back({b, false});
@@ -54,6 +98,7 @@ void Input::Swallow() {
   back_ = false;
   scroll_ = 0;
   for (int b = 0; b < kMouseButtons; ++b) down_[b] = false;
+  for (bool& k : keyDown_) k = false;  // nor do the keys reach what lies under it
 }
 
 void Input::BeginFrame() {
@@ -75,6 +120,24 @@ void Input::BeginFrame() {
   std::vector<ButtonEvent> carry;
   for (const ButtonEvent& e : buttonEvents_) {
     int b = e.button;
+    if (b == 0 && standIn_ == StandInState::TapDown) {
+      carry.push_back(e);  // the stand-in tap ends first
+      continue;
+    }
+    if (b == 0 && standIn_ == StandInState::HoldDown) {
+      // The player's press lets go of the held stand-in; their release then means nothing.
+      if (e.pressed) {
+        held_[0] = false;
+        up_[0] = true;
+        standIn_ = StandInState::None;
+        swallowRelease_ = true;
+      }
+      continue;
+    }
+    if (b == 0 && swallowRelease_ && !e.pressed) {
+      swallowRelease_ = false;
+      continue;
+    }
     if (down_[b] || up_[b]) {
       carry.push_back(e);
       continue;
@@ -131,8 +194,10 @@ void Input::BeginFrame() {
   }
   touchEvents_ = std::move(carryTouches);
 
+  StepStandIn();
+
   // The first finger drives the primary pointer, as on phones.
-  if (simulateMouseWithTouches) {
+  if (simulateMouseWithTouches && standIn_ == StandInState::None) {
     if (mouseFinger_ < 0) {
       for (const Touch& t : touches_)
         if (t.phase == TouchPhase::Began && !held_[0] && t.fingerId < kGestureFingerBase) {

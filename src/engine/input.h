@@ -13,8 +13,17 @@ namespace bm {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
-// Keys a desktop keyboard adds (a phone has none of them): arrows and Page Up / Page Down.
-enum class Key { Left, Right, Up, Down, PageUp, PageDown, Count };
+// Keys a desktop keyboard adds (a phone has none of them): arrows and Page Up / Page Down for
+// scrolling, letters, digits, Space, F1 and ? for the battle's hotkeys.
+enum class Key {
+  Left, Right, Up, Down, PageUp, PageDown,
+  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Space, F1, Question,
+  Count
+};
+// The digit key 0 to 9 and the letter key 'a' to 'z' (either case), or Count for any other character.
+Key KeyOfChar(char c);
 
 struct Touch {
   int fingerId = 0;
@@ -61,12 +70,21 @@ class Input {
   void FeedTouch(int fingerId, TouchPhase phase, Vec2 position);  // Began, Moved, Ended or Canceled
   void FeedBack();
   void FeedKey(Key k, bool pressed);
+  // A press of the primary pointer made for the player (a hotkey pressing a button): next frame the
+  // pointer goes down at `at`. A tap goes up there the frame after. A hold stays at `at` one frame
+  // more (what it picked up starts there), then carries on with the real mouse position until the
+  // player's next press of the primary button, which becomes its release.
+  enum class StandIn { Tap, Hold };
+  void FeedStandInPress(Vec2 at, StandIn kind);
+  bool standInActive() const { return standIn_ != StandInState::None || standInPending_; }
+  // A held stand-in that picked nothing up goes up next frame, so the player's next click is theirs.
+  void EndStandInHold() { endHold_ = standIn_ == StandInState::HoldDown; }
   void ReleaseAll();  // focus lost: every button and finger goes up
 
   // Called by the engine at the start of each frame.
   void BeginFrame();
   // Something on top (a full-screen card) took this frame's input: the rest of the frame sees no
-  // press, no Back key, no wheel and no fingers. Held buttons still end with their release.
+  // press, no Back key, no key press, no wheel and no fingers. Held buttons still end with their release.
   void Swallow();
 
  private:
@@ -95,6 +113,16 @@ class Input {
   bool back_ = false, pendingBack_ = false;
   bool swallowed_ = false;
   std::vector<Touch> noTouches_;
+
+  enum class StandInState { None, TapDown, HoldDown };
+  StandInState standIn_ = StandInState::None;
+  bool standInPending_ = false;
+  StandIn standInKind_ = StandIn::Tap;
+  Vec2 standInAt_;
+  bool swallowRelease_ = false;  // the player's press that ended a hold: its release is not seen
+  int holdPinnedFrames_ = 0;     // frames a hold still stays at its point before following the mouse
+  bool endHold_ = false;
+  void StepStandIn();
 };
 
 }  // namespace bm

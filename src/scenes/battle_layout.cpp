@@ -13,6 +13,7 @@
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
 #include "battle_ui/buy_bar.h"
+#include "battle_ui/hotkeys.h"
 #include "battle_ui/menu_button_parameter.h"
 #include "battle_ui/ui_game.h"
 #include "engine/layers.h"
@@ -306,6 +307,8 @@ void WireControls(Engine& e, BattleScreen& s, const LayoutData& layout) {
   Camera* screenCamera = CameraOf(e, "CameraButton");
   Camera* mapCamera = CameraOf(e, "Main Camera");
 
+  s.hotkeys->cameraButton = screenCamera;
+
   ButtonGame& b = *s.buttonGame;
   b.cameraButtonFireCreacker1 = screenCamera;
   b.cameraButtonFireCreacker = screenCamera;
@@ -420,6 +423,8 @@ BattleScreen BuildBattleScreen(Engine& engine, const LayoutData& layout, GameCon
   s.uiGame = GetOrAdd<UiGame>(s.controls);
   s.menuButtonParameter = GetOrAdd<MenuButtonParameter>(s.controls);
   s.buyBar = GetOrAdd<ButtonBuyBar>(s.controls);
+  s.hotkeys = GetOrAdd<Hotkeys>(s.controls);
+  s.hotkeys->canvas = s.canvas;
 
   WireBattleState(s, gc);
   WireControls(engine, s, layout);

@@ -20,6 +20,7 @@ class ButtonGame;
 class UiGame;
 class MenuButtonParameter;
 class ButtonBuyBar;
+class Hotkeys;
 
 // One object of the screen, relative to its parent (the canvas for top-level nodes).
 struct LayoutNode {
@@ -61,6 +62,7 @@ struct BattleScreen {
   UiGame* uiGame = nullptr;
   MenuButtonParameter* menuButtonParameter = nullptr;
   ButtonBuyBar* buyBar = nullptr;
+  Hotkeys* hotkeys = nullptr;
   SceneObject* buttonPause = nullptr;
   SceneObject* buttonFaster = nullptr;
   SceneObject* buttonWave = nullptr;

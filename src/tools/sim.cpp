@@ -92,6 +92,7 @@ const char* kUsage =
     "                     from the top-left, as in a screenshot), drag X1 Y1 X2 Y2 (world points,\n"
     "                     over ten frames), buy K X Y (press buy button K of 1-8, drag to X Y,\n"
     "                     release), button NAME (tap the object of that name; the rest of the line), key back,\n"
+    "                     key K (a hotkey: f1, space, or one letter, digit or ?),\n"
     "                     pan PX1 PY1 PX2 PY2 (one finger, pixels), pinch CX CY D1 D2 (two fingers\n"
     "                     about a centre pixel, their distance going from D1 to D2 pixels)\n"
     "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n"
@@ -182,6 +183,15 @@ bool AllNumbers(const std::vector<std::string>& args, size_t from, size_t count)
   return true;
 }
 
+// A script's key name to the engine's key: "f1", "space", "?", or one letter or digit; nothing if unknown.
+std::optional<Key> KeyCodeOf(const std::string& name) {
+  if (name == "f1") return Key::F1;
+  if (name == "space") return Key::Space;
+  if (name == "?") return Key::Question;
+  if (name.size() == 1 && KeyOfChar(name[0]) != Key::Count) return KeyOfChar(name[0]);
+  return std::nullopt;
+}
+
 // Empty when the action and its arguments are well formed, else the reason.
 std::string CheckAction(const Action& a) {
   const auto& v = a.args;
@@ -193,7 +203,7 @@ std::string CheckAction(const Action& a) {
   if (a.name == "tap") return AllNumbers(v, 0, 2) ? "" : "tap needs a world point X Y";
   if (a.name == "tapscreen") return AllNumbers(v, 0, 2) ? "" : "tapscreen needs a screen pixel PX PY";
   if (a.name == "drag") return AllNumbers(v, 0, 4) ? "" : "drag needs two world points X1 Y1 X2 Y2";
-  if (a.name == "key") return v.size() == 1 && v[0] == "back" ? "" : "key knows only: key back";
+  if (a.name == "key") return v.size() == 1 && (v[0] == "back" || KeyCodeOf(v[0])) ? "" : "key needs back, f1 or one letter, digit or ?";
   if (a.name == "pan") return AllNumbers(v, 0, 4) ? "" : "pan needs two screen pixels PX1 PY1 PX2 PY2";
   if (a.name == "pinch") return AllNumbers(v, 0, 4) ? "" : "pinch needs a screen centre CX CY and two finger distances D1 D2";
   if (a.name == "button") return !v.empty() ? "" : "button needs an object name";
@@ -657,7 +667,11 @@ void Apply(const Action& a, Engine& engine, InputQueue& q) {
       e.input.FeedTouch(1, TouchPhase::Ended, finger(e, d2, 1));
     });
   } else if (a.name == "key") {
-    engine.input.FeedBack();
+    if (a.args[0] == "back") engine.input.FeedBack();
+    else if (std::optional<Key> k = KeyCodeOf(a.args[0])) {
+      engine.input.FeedKey(*k, true);  // a press and its release: the key goes down for one frame
+      engine.input.FeedKey(*k, false);
+    }
   } else if (a.name == "video") {
     const VideoResult r = a.args[0] == "finished" ? VideoResult::Finished : a.args[0] == "skipped" ? VideoResult::Skipped : VideoResult::Failed;
     if (auto* video = dynamic_cast<LocalVideo*>(Services().video.get())) {

@@ -378,6 +378,11 @@ void ParentFireCreacker::ChooseFeature() {
       ChoseTargetStrongest();
     } else if (n == "ButtonTargetWeakest") {
       ChoseTargetWeakest();
+    } else if (n == "ButtonClosePanel") {
+      // The panel's own close button does what a tap beside the tower does, with the same tutorial block.
+      if (TutorialActive() || tutoItem6) return;
+      StopUpdateParameter();
+      if (MenuButtonParameter::instan) MenuButtonParameter::instan->OnOffMenuButton(0);
     }
     return;
   }

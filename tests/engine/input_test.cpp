@@ -106,5 +106,58 @@ TEST_F(InputTest, TapReachesTheNearestShapeUnderThePointerOfTheTopCamera) {
   EXPECT_EQ(test::CountOf(journal, "front:tap"), 1);
 }
 
+TEST(InputKeys, CharactersNameTheirDigitAndLetterKeys) {
+  EXPECT_EQ(KeyOfChar('1'), Key::Digit1);
+  EXPECT_EQ(KeyOfChar('q'), Key::Q);
+  EXPECT_EQ(KeyOfChar('Q'), Key::Q);
+  EXPECT_EQ(KeyOfChar('?'), Key::Count);
+}
+
+// A stand-in tap is a press and a release at its point over two frames; the real mouse comes back after.
+TEST_F(InputTest, StandInTapPressesAtItsPointThenTheMouseComesBack) {
+  driver.PointerMove({300, 300});
+  in.FeedStandInPress({40, 50}, Input::StandIn::Tap);
+  driver.Step();
+  EXPECT_TRUE(in.PointerDown());
+  EXPECT_EQ(in.pointerPosition(), Vec2(40, 50));
+  driver.PointerDown({300, 300});  // the player's press waits for the stand-in to go up
+  driver.Step();
+  EXPECT_TRUE(in.PointerUp());
+  EXPECT_EQ(in.pointerPosition(), Vec2(40, 50));
+  driver.Step();
+  EXPECT_TRUE(in.PointerDown());
+  EXPECT_EQ(in.pointerPosition(), Vec2(300, 300));
+}
+
+// A stand-in hold follows the real mouse; the player's next press is its release, and that press's own
+// release is swallowed. While the player holds the button no stand-in starts.
+TEST_F(InputTest, StandInHoldFollowsTheMouseUntilThePlayersNextPress) {
+  driver.PointerMove({200, 100});
+  in.FeedStandInPress({10, 10}, Input::StandIn::Hold);
+  driver.Step();
+  EXPECT_TRUE(in.PointerDown());
+  driver.Step();
+  EXPECT_EQ(in.pointerPosition(), Vec2(10, 10)) << "what it picked up starts at its point";
+  driver.Steps(2);
+  EXPECT_TRUE(in.PointerHeld());
+  EXPECT_EQ(in.pointerPosition(), Vec2(200, 100));
+  driver.PointerDown({210, 100});
+  driver.Step();
+  EXPECT_TRUE(in.PointerUp());
+  EXPECT_EQ(in.pointerPosition(), Vec2(210, 100));
+  driver.PointerUp({210, 100});
+  driver.Step();
+  EXPECT_FALSE(in.PointerHeld());
+  EXPECT_FALSE(in.PointerDown());
+  EXPECT_FALSE(in.PointerUp());
+
+  driver.PointerDown({5, 5});
+  driver.Step();
+  in.FeedStandInPress({10, 10}, Input::StandIn::Tap);
+  driver.Step();
+  EXPECT_EQ(in.pointerPosition(), Vec2(5, 5));
+  EXPECT_FALSE(in.PointerDown());
+}
+
 }  // namespace
 }  // namespace bm

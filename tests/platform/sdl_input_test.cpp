@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "engine/scene_object.h"
@@ -201,6 +202,29 @@ TEST_F(SdlEventRouterTest, KeysWindowEventsAndPauseReachTheirTargets) {
 
   router.SetMetrics({400, 300, 800, 600});
   EXPECT_EQ(engine.screenSize, (Vec2{800, 600}));
+}
+
+TEST(SdlInputConversion, KeysBecomeTheEngineKeysTheHotkeysAndTheMapListUse) {
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mod;
+    bool released;
+    std::optional<Key> expected;
+  };
+  const Case cases[] = {{SDLK_a, 0, false, Key::A},          {SDLK_q, KMOD_LSHIFT, false, Key::Q},
+                        {SDLK_1, 0, false, Key::Digit1},     {SDLK_KP_8, 0, false, Key::Digit8},
+                        {SDLK_SPACE, 0, false, Key::Space},  {SDLK_SLASH, KMOD_RSHIFT, false, Key::Question},
+                        {SDLK_SLASH, 0, false, std::nullopt}, {SDLK_SLASH, 0, true, Key::Question},
+                        {SDLK_F1, 0, false, Key::F1},        {SDLK_PAGEUP, 0, false, Key::PageUp},
+                        {SDLK_LCTRL, 0, false, std::nullopt}, {SDLK_RETURN, 0, false, std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(KeyOf(c.sym, c.mod, c.released), c.expected) << SDL_GetKeyName(c.sym);
+}
+
+TEST_F(SdlEventRouterTest, APressedKeyReachesTheEngineOnceNotItsRepeats) {
+  Feed({Key(SDLK_p)});
+  EXPECT_TRUE(engine.input.GetKeyDown(bm::Key::P));
+  Feed({Key(SDLK_p, 1)});
+  EXPECT_FALSE(engine.input.GetKeyDown(bm::Key::P));
 }
 
 }  // namespace

@@ -11,7 +11,11 @@ constexpr int kPinchFingerA = Input::kGestureFingerBase + 1;
 constexpr int kPinchFingerB = Input::kGestureFingerBase + 2;
 
 // The keys that scroll lists on the desktop.
-std::optional<Key> ScrollKeyOf(SDL_Keycode sym) {
+constexpr float kPinchHalfSpan = 80;    // pixels between each pinch finger and the mouse at the start
+constexpr float kZoomPerWheelStep = 0.18f;
+}  // namespace
+
+std::optional<Key> KeyOf(SDL_Keycode sym, Uint16 mod, bool released) {
   switch (sym) {
     case SDLK_LEFT: return Key::Left;
     case SDLK_RIGHT: return Key::Right;
@@ -19,12 +23,18 @@ std::optional<Key> ScrollKeyOf(SDL_Keycode sym) {
     case SDLK_DOWN: return Key::Down;
     case SDLK_PAGEUP: return Key::PageUp;
     case SDLK_PAGEDOWN: return Key::PageDown;
-    default: return std::nullopt;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_F1: return Key::F1;
+    case SDLK_QUESTION: return Key::Question;
+    // "?" is Shift and the slash key; its release counts whether Shift is still held or not.
+    case SDLK_SLASH: return released || (mod & KMOD_SHIFT) ? std::optional<Key>(Key::Question) : std::nullopt;
+    default: break;
   }
+  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return KeyOfChar(static_cast<char>('1' + (sym - SDLK_KP_1)));
+  if (sym == SDLK_KP_0) return Key::Digit0;
+  if ((sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9)) return KeyOfChar(static_cast<char>(sym));
+  return std::nullopt;
 }
-constexpr float kPinchHalfSpan = 80;    // pixels between each pinch finger and the mouse at the start
-constexpr float kZoomPerWheelStep = 0.18f;
-}  // namespace
 
 Vec2 WindowToEnginePixels(float x, float y, const WindowMetrics& m) {
   float sx = m.windowWidth > 0 ? static_cast<float>(m.pixelWidth) / static_cast<float>(m.windowWidth) : 1;
@@ -104,11 +114,11 @@ SdlEventRouter::Action SdlEventRouter::Handle(const SDL_Event& e) {
       }
       break;
     case SDL_KEYUP:
-      if (auto k = ScrollKeyOf(e.key.keysym.sym)) in.FeedKey(*k, false);
+      if (auto k = KeyOf(e.key.keysym.sym, e.key.keysym.mod, true)) in.FeedKey(*k, false);
       break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
-      if (auto k = ScrollKeyOf(e.key.keysym.sym)) in.FeedKey(*k, true);
+      if (auto k = KeyOf(e.key.keysym.sym, e.key.keysym.mod, false)) in.FeedKey(*k, true);
       if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.FeedBack();
       if (e.key.keysym.sym == SDLK_F11) return Action::ToggleFullscreen;
       break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <SDL.h>
@@ -16,6 +17,9 @@ struct WindowMetrics {
   int windowWidth = 854, windowHeight = 480;
   int pixelWidth = 854, pixelHeight = 480;
 };
+
+// An SDL key to the engine's key, or nothing for keys the game does not use; `released` for key-up.
+std::optional<Key> KeyOf(SDL_Keycode sym, Uint16 mod, bool released);
 
 // A mouse position in window coordinates (origin top-left) to engine pixels (origin bottom-left).
 Vec2 WindowToEnginePixels(float x, float y, const WindowMetrics& m);
