@@ -8,7 +8,8 @@ namespace bm {
 
 float AnchorPoints::Stretch(float w, float h) const {
   const float d = widthDefault * h;
-  return d != 0 ? (heightDefault * w) / d : 1.0f;  // an empty screen leaves the layout alone
+  const float k = d != 0 ? (heightDefault * w) / d : 1.0f;  // an empty screen leaves the layout alone
+  return keepReferenceWidth && k < 1 ? 1.0f : k;
 }
 
 void AnchorPoints::Start() {

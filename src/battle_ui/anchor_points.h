@@ -14,6 +14,9 @@ class AnchorPoints : public Component {
   float widthDefault = 854;
   float heightDefault = 480;
   float heighSprite = 4.48f;  // height used by the vertical correction
+  // Under a screen camera that keeps the reference width in view (ScreenFit), narrower screens
+  // need no squeeze: the stretch never goes below 1.
+  bool keepReferenceWidth = false;
 
   void Start() override;
   // Undoes the stretch made for the old screen and makes the new one, keeping any move since.

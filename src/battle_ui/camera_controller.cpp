@@ -1,12 +1,14 @@
 // CameraController and VibrateCamera: panning, pinching, bounds, the start zoom-out, the map-1 hand, the shake.
 #include "battle_ui/camera_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
+#include "battle_ui/screen_fit.h"
 #include "battle_ui/tutorial.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -218,9 +220,15 @@ void CameraController::BoundaryStep() {
   const float xLimit = std::fabs(boudaryMapX - s * aspect) - kBoundaryMargin;
   if (p.x > std::fabs(xLimit)) p.x = std::fabs(xLimit);
   if (p.x < -xLimit) p.x = -xLimit;
-  const float yLimit = std::fabs(boudaryMapY - s) - kBoundaryMargin;
-  if (p.y > std::fabs(yLimit)) p.y = std::fabs(yLimit);
-  if (p.y < -yLimit) p.y = -yLimit;
+  // The bars' cover in map units: the screen layer's half height shows s map units.
+  const float perScreenUnit = s / ScreenHalfHeight({screenWith, screenHeigh});
+  const float top = coverTop * perScreenUnit, bottom = coverBottom * perScreenUnit;
+  if (2 * s - top - bottom >= 2 * boudaryMapY) {
+    p.y = (top - bottom) / 2;  // the whole map height fits between the bars: centred between them
+  } else {
+    const float yLimit = std::fabs(boudaryMapY - s) - kBoundaryMargin;
+    p.y = std::clamp(p.y, -yLimit - bottom, std::fabs(yLimit) + top);
+  }
   if (s >= maxZoomSize - 0.0001f) p.x = 0;  // fully zoomed out: always centred
   cameraZoom->SetPosition(p);
 }

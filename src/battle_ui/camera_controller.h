@@ -43,6 +43,9 @@ class CameraController : public Component {
   SceneObject* cameraButton = nullptr;      // "CameraButton" when unset
   SceneObject* cameraZoom = nullptr;        // this object when unset
   VibrateCamera* vibrateCameraScript = nullptr;  // this object's shaker when unset
+  // Screen-layer units (of the 2.4 reference half height) that the top bar and the buy bar cover:
+  // the map may be panned that much further, so that its edges come out from under them.
+  float coverTop = 0, coverBottom = 0;
 
   // Run-time fields.
   float screenWith = 0, screenHeigh = 0;

@@ -30,6 +30,7 @@ class TextLabel : public Component {
   Align align = Align::Center;  // horizontal placement of the line around the object's position
   bool outline = true;          // a dark rim keeps light text readable on any ground
   float maxWidth = 0;           // world units (before scale); a longer line is drawn smaller to fit; 0: no limit
+  bool wrap = false;            // a line longer than maxWidth first breaks at its spaces, then shrinks
 };
 
 // A picture by sprite name, tinted by colour.

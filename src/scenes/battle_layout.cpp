@@ -3,6 +3,7 @@
 // Sections: parser | builder | wiring
 #include "scenes/battle_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -13,7 +14,9 @@
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
 #include "battle_ui/buy_bar.h"
+#include "battle_ui/camera_controller.h"
 #include "battle_ui/hotkeys.h"
+#include "battle_ui/screen_fit.h"
 #include "battle_ui/menu_button_parameter.h"
 #include "battle_ui/ui_game.h"
 #include "engine/layers.h"
@@ -100,7 +103,7 @@ std::optional<TypeAnchor> AnchorByName(const std::string& s) {
 }
 
 LayoutNode ReadNode(const Json& j, const std::string& p, std::set<std::string>& names) {
-  CheckKeys(j, p, {"name", "pos", "scale", "active", "shape", "sprite", "text", "button", "anchor", "animator", "children"});
+  CheckKeys(j, p, {"name", "pos", "scale", "active", "shape", "sprite", "text", "button", "anchor", "edge", "animator", "children"});
   LayoutNode n;
   n.pointer = p;
   auto name = j.find("name");
@@ -143,7 +146,7 @@ LayoutNode ReadNode(const Json& j, const std::string& p, std::set<std::string>& 
   }
   if (auto it = j.find("text"); it != j.end()) {
     const std::string tp = p + "/text";
-    CheckKeys(*it, tp, {"text", "size", "color", "order"});
+    CheckKeys(*it, tp, {"text", "size", "color", "order", "wrap"});
     n.hasText = true;
     if (auto t = it->find("text"); t != it->end()) {
       if (!t->is_string()) Fail(tp + "/text", std::string("expected a string, got ") + TypeName(*t));
@@ -155,6 +158,10 @@ LayoutNode ReadNode(const Json& j, const std::string& p, std::set<std::string>& 
     }
     if (auto c = it->find("color"); c != it->end()) n.textColor = ReadColor(*c, tp + "/color");
     if (auto o = it->find("order"); o != it->end()) n.textOrder = ReadInt(*o, tp + "/order");
+    if (auto w = it->find("wrap"); w != it->end()) {
+      if (!w->is_boolean()) Fail(tp + "/wrap", std::string("expected a boolean, got ") + TypeName(*w));
+      n.textWrap = w->get<bool>();
+    }
   }
   if (auto it = j.find("button"); it != j.end()) {
     n.hasButton = true;
@@ -163,6 +170,13 @@ LayoutNode ReadNode(const Json& j, const std::string& p, std::set<std::string>& 
   if (auto it = j.find("anchor"); it != j.end()) {
     if (!it->is_string() || !(n.anchor = AnchorByName(it->get<std::string>())))
       Fail(p + "/anchor", "expected one of ScaleX, Scale, PointAnchor, PointAnchorReverse, ScaleAndPointAnchor, ScaleAndPointAnchorX");
+  }
+  if (auto it = j.find("edge"); it != j.end()) {
+    const std::string e = it->is_string() ? it->get<std::string>() : "";
+    if (e == "top") n.edge = static_cast<int>(ScreenEdge::Edge::Top);
+    else if (e == "bottom") n.edge = static_cast<int>(ScreenEdge::Edge::Bottom);
+    else if (e == "fill") n.edge = static_cast<int>(ScreenEdge::Edge::Fill);
+    else Fail(p + "/edge", "expected \"top\", \"bottom\" or \"fill\"");
   }
   if (auto it = j.find("children"); it != j.end()) {
     if (!it->is_array()) Fail(p + "/children", std::string("expected an array, got ") + TypeName(*it));
@@ -251,6 +265,7 @@ void BuildNode(Engine& e, const LayoutNode& n, SceneObject* parent, BattleScreen
     t->color = n.textColor;
     t->sortingOrder = n.textOrder;
     if (n.hasShape) t->maxWidth = n.shapeSize.x * 0.92f;  // a label on its own plate stays inside it
+    t->wrap = n.textWrap;
   }
   if (n.hasButton) {
     auto* box = o->AddComponent<Collider3D>();
@@ -262,7 +277,9 @@ void BuildNode(Engine& e, const LayoutNode& n, SceneObject* parent, BattleScreen
     auto* a = o->AddComponent<AnchorPoints>();
     a->typeAnchor = *n.anchor;
     a->disCameraView = kScreenCentreX;
+    a->keepReferenceWidth = true;  // the screen camera keeps the reference width in view
   }
+  if (n.edge) o->AddComponent<ScreenEdge>()->edge = static_cast<ScreenEdge::Edge>(*n.edge);
   for (const LayoutNode& c : n.children) BuildNode(e, c, o, screen);
   if (!n.active) o->SetActive(false);
 }
@@ -308,6 +325,15 @@ void WireControls(Engine& e, BattleScreen& s, const LayoutData& layout) {
   Camera* mapCamera = CameraOf(e, "Main Camera");
 
   s.hotkeys->cameraButton = screenCamera;
+  if (screenCamera) GetOrAdd<ScreenFit>(&screenCamera->object());
+  // The map pans out from under the top bar and the buy bar by the height they cover.
+  if (mapCamera)
+    if (auto* cc = mapCamera->object().GetComponent<CameraController>()) {
+      const LayoutNode* bar = FindNode(layout.nodes, "HudBar");
+      const LayoutNode* tray = FindNode(layout.nodes, "BuyBarBack");
+      if (bar && bar->hasShape) cc->coverTop = std::max(0.0f, kReferenceHalfHeight - (bar->pos.y - bar->shapeSize.y / 2));
+      if (tray && tray->hasShape) cc->coverBottom = std::max(0.0f, kReferenceHalfHeight + (tray->pos.y + tray->shapeSize.y / 2));
+    }
 
   ButtonGame& b = *s.buttonGame;
   b.cameraButtonFireCreacker1 = screenCamera;

@@ -40,9 +40,11 @@ struct LayoutNode {
   float fontSize = 0.3f;
   Color textColor{1, 1, 1, 1};
   int textOrder = 10;
+  bool textWrap = false;  // too long for its plate: onto more lines before it shrinks
   bool hasButton = false;  // a tap box on the screen layer
   Vec2 buttonSize{1, 1};
   std::optional<TypeAnchor> anchor;
+  std::optional<int> edge;  // a ScreenEdge::Edge: kept at the top or bottom edge, or stretched over the height
   bool animator = false;
   std::vector<LayoutNode> children;
 };

@@ -81,7 +81,9 @@ void SdlRenderer::RenderFrame(Engine& engine) {
   device_->SetViewport(nullptr);
   device_->SetClip(nullptr);
   if (showFrameRate && font_.LoadDefault()) {
-    int height = std::max(12, static_cast<int>(std::lround(14.0f * engine.screenSize.y / 480.0f)));
+    // Sized like the battle screen's labels, which scale with the shorter side of the 854 x 480 reference.
+    const float ui = std::min(engine.screenSize.x / 854.0f, engine.screenSize.y / 480.0f);
+    int height = std::max(12, static_cast<int>(std::lround(14.0f * ui)));
     if (GlyphPage* page = font_.Page(height)) {
       viewWidth_ = engine.screenSize.x;
       viewHeight_ = engine.screenSize.y;
@@ -318,35 +320,80 @@ void SdlRenderer::DrawParticles(const DrawItem& item, const ViewTransform& view)
   }
 }
 
-void SdlRenderer::DrawLabel(const DrawItem& item, const ViewTransform& view) {
-  const TextLabel& label = item.text();
-  if (label.text.empty() || label.color.a <= 0 || !font_.LoadDefault()) return;
-  float sy = std::abs(item.scale.y), sx = std::abs(item.scale.x);
-  float onScreen = label.fontSize * sy * view.pixelsPerUnit;  // line height in pixels
-  int pixels = static_cast<int>(std::lround(onScreen));
-  if (pixels < 1 || sx <= 0) return;
-  GlyphPage* page = font_.Page(pixels);
-  if (!page) return;
+SdlRenderer::LabelFit SdlRenderer::FitLabel(const TextLabel& label, Vec2 scale, float pixelsPerUnit) {
+  LabelFit fit;
+  if (label.text.empty() || !font_.LoadDefault()) return fit;
+  const float sy = std::abs(scale.y), sx = std::abs(scale.x);
+  fit.onScreen = label.fontSize * sy * pixelsPerUnit;  // line height in pixels
+  fit.pixels = static_cast<int>(std::lround(fit.onScreen));
+  if (fit.pixels < 1 || sx <= 0) return fit;
+  fit.page = font_.Page(fit.pixels);
+  if (!fit.page) return fit;
+  fit.text = label.text;
   if (label.maxWidth > 0) {
-    // Too long for its box: rasterise at the height that makes the widest line fit.
-    const float k0 = page->pixelHeight() == pixels ? 1.0f : onScreen / static_cast<float>(page->pixelHeight());
-    const float wide = WidestLine(label.text, *page) * k0;
-    const float room = label.maxWidth * sx * view.pixelsPerUnit;
-    if (wide > room && wide > 0) {
-      onScreen *= room / wide;
-      pixels = std::max(1, static_cast<int>(std::floor(onScreen)));
-      if (!(page = font_.Page(pixels))) return;
+    const float room = label.maxWidth * sx * pixelsPerUnit;
+    auto wide = [&] {
+      const float k0 = fit.page->pixelHeight() == fit.pixels ? 1.0f : fit.onScreen / static_cast<float>(fit.page->pixelHeight());
+      return WidestLine(fit.text, *fit.page) * k0;
+    };
+    // Too long for its box: first onto more lines at the spaces (when allowed), then smaller.
+    if (label.wrap && wide() > room) {
+      const float k0 = fit.page->pixelHeight() == fit.pixels ? 1.0f : fit.onScreen / static_cast<float>(fit.page->pixelHeight());
+      std::string wrapped, line;
+      size_t from = 0;
+      while (from <= fit.text.size()) {
+        size_t space = fit.text.find(' ', from);
+        if (space == std::string::npos) space = fit.text.size();
+        const std::string word = fit.text.substr(from, space - from);
+        if (line.empty()) {
+          line = word;
+        } else if (WidestLine(line + " " + word, *fit.page) * k0 > room) {
+          wrapped += line + "\n";
+          line = word;
+        } else {
+          line += " " + word;
+        }
+        from = space + 1;
+      }
+      fit.text = wrapped + line;
+    }
+    const float w = wide();
+    if (w > room && w > 0) {
+      fit.onScreen *= room / w;
+      fit.pixels = std::max(1, static_cast<int>(std::floor(fit.onScreen)));
+      fit.page = font_.Page(fit.pixels);
+      if (!fit.page) return fit;
     }
   }
+  const float k = fit.page->pixelHeight() == fit.pixels ? 1.0f : fit.onScreen / static_cast<float>(fit.page->pixelHeight());
+  MeasureLines(fit.text, *fit.page);
+  fit.width = *std::max_element(lineWidths_.begin(), lineWidths_.end()) * k * (sx / sy);
+  fit.height = (static_cast<float>(lineWidths_.size() - 1) * fit.page->lineHeight() + static_cast<float>(fit.page->pixelHeight())) * k;
+  return fit;
+}
+
+Vec2 SdlRenderer::MeasureLabel(const TextLabel& label, Vec2 scale, float pixelsPerUnit, float* lineHeight) {
+  LabelFit fit = FitLabel(label, scale, pixelsPerUnit);
+  if (lineHeight) *lineHeight = fit.page ? fit.onScreen : 0;
+  return fit.page ? Vec2{fit.width, fit.height} : Vec2{};
+}
+
+void SdlRenderer::DrawLabel(const DrawItem& item, const ViewTransform& view) {
+  const TextLabel& label = item.text();
+  if (label.text.empty() || label.color.a <= 0) return;
+  LabelFit fit = FitLabel(label, item.scale, view.pixelsPerUnit);
+  if (!fit.page) return;
+  const float sy = std::abs(item.scale.y), sx = std::abs(item.scale.x);
+  GlyphPage* page = fit.page;
   // Screen pixels per glyph pixel: 1 unless the text is bigger than the largest raster.
-  float k = page->pixelHeight() == pixels ? 1.0f : onScreen / static_cast<float>(page->pixelHeight());
+  float k = page->pixelHeight() == fit.pixels ? 1.0f : fit.onScreen / static_cast<float>(page->pixelHeight());
   Vec2 right = view.ApplyVector(item.angle != 0 ? Rotate({1, 0}, item.angle) : Vec2{1, 0}) / view.pixelsPerUnit;
   Vec2 down = view.ApplyVector(item.angle != 0 ? Rotate({0, -1}, item.angle) : Vec2{0, -1}) / view.pixelsPerUnit;
   Vec2 axisX = right * (k * (sx / sy) * (item.scale.x < 0 ? -1.0f : 1.0f));
   Vec2 axisY = down * (k * (item.scale.y < 0 ? -1.0f : 1.0f));
   Vec2 origin = view.Apply(item.position);
   if (axisX.y == 0 && axisY.x == 0) origin = {std::round(origin.x), std::round(origin.y)};  // crisp when upright
-  QueueText(label.text, label.align, 0.5f, origin, axisX, axisY, *page, ToSdl(label.color), label.outline);
+  QueueText(fit.text, label.align, 0.5f, origin, axisX, axisY, *page, ToSdl(label.color), label.outline);
 }
 
 void SdlRenderer::MeasureLines(std::string_view text, GlyphPage& page) {

@@ -44,6 +44,9 @@ class SdlRenderer : public Renderer {
   int drawCalls() const { return drawCalls_; }
   // Reads sprites from this manifest instead of AssetDir()/atlas.json.
   void SetAtlasPath(const std::filesystem::path& manifest);
+  // The pixel box a label is drawn in at this world scale and camera density (after its fitting
+  // into maxWidth), and its line height in pixels; zero when nothing would be drawn.
+  Vec2 MeasureLabel(const TextLabel& label, Vec2 scale, float pixelsPerUnit, float* lineHeight = nullptr);
   SdlTextures& textures() { return textures_; }
   SdlFont& font() { return font_; }
   DrawDevice& device() { return *device_; }
@@ -60,6 +63,15 @@ class SdlRenderer : public Renderer {
   void DrawSprite(const DrawItem& item, const ViewTransform& view);
   void DrawParticles(const DrawItem& item, const ViewTransform& view);
   void DrawLabel(const DrawItem& item, const ViewTransform& view);
+  // A label's text as drawn (wrapped when it may be), its glyph page and its size on screen.
+  struct LabelFit {
+    GlyphPage* page = nullptr;  // nullptr: nothing to draw
+    std::string text;
+    float onScreen = 0;  // line height in pixels
+    int pixels = 0;      // the glyph page's pixel height asked for
+    float width = 0, height = 0;
+  };
+  LabelFit FitLabel(const TextLabel& label, Vec2 scale, float pixelsPerUnit);
   // Lays out and queues text; origin and the unit axes are in viewport pixels per glyph pixel.
   // Each line's width in glyph-page pixels into lineWidths_ (rasterising glyphs not seen yet).
   void MeasureLines(std::string_view text, GlyphPage& page);
