@@ -226,8 +226,9 @@ void CameraController::BoundaryStep() {
   if (2 * s - top - bottom >= 2 * boudaryMapY) {
     p.y = (top - bottom) / 2;  // the whole map height fits between the bars: centred between them
   } else {
-    const float yLimit = std::fabs(boudaryMapY - s) - kBoundaryMargin;
-    p.y = std::clamp(p.y, -yLimit - bottom, std::fabs(yLimit) + top);
+    // Under a bar the edge may come all the way out to the bar; elsewhere it keeps the margin.
+    const float reach = std::fabs(boudaryMapY - s), yLimit = reach - kBoundaryMargin;
+    p.y = std::clamp(p.y, bottom > 0 ? -reach - bottom : -yLimit, top > 0 ? reach + top : std::fabs(yLimit));
   }
   if (s >= maxZoomSize - 0.0001f) p.x = 0;  // fully zoomed out: always centred
   cameraZoom->SetPosition(p);
