@@ -261,6 +261,10 @@ Routine GameController::ButtonWinPauseFail(std::string type) {
   isButtonYoulose = true;
   SceneObject* board = panel ? panel->GetChild(0) : nullptr;
   SceneObject* buttons = board ? board->GetChild(0) : nullptr;
+  // The panel says what it is; a battle already decided offers no rewards it would refuse.
+  SetText(textPanelTitle, type == "Win" ? titleWin : type == "Fail" ? titleLose : titlePause);
+  Show(obj_StarSlots, false);
+  if (board) Show(board->GetChild(1), type == "Pause");
 
   if (type == "Win") {
     engine().prefs().SetInt("NumberStar" + std::to_string(mapIndex), StarCount(helth, helthDefault));
@@ -272,6 +276,7 @@ Routine GameController::ButtonWinPauseFail(std::string type) {
     board = panel->GetChild(0);
     SetBoardSprite(board, spriteWin);
     if (board) Show(board->GetChild(1), false);
+    Show(obj_StarSlots, true);  // every star place shows, earned or not
     if (SceneObject* stars = panel->GetChild(1)) StartRoutine(DisplayStarWin(stars));
   } else if (type == "Fail") {
     PaintNormal(textGetHealt);

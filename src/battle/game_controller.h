@@ -52,6 +52,10 @@ class GameController : public Singleton<GameController> {
   TextLabel* tex_NumberEnemyInWave = nullptr;
   TextLabel* labelMap = nullptr;
   std::string spriteWin = "panel_win", spritePause = "panel_pause", spriteYouLose = "panel_lose";
+  // The end-and-pause panel's title, and the empty star slots a win shows under its stars.
+  TextLabel* textPanelTitle = nullptr;
+  SceneObject* obj_StarSlots = nullptr;
+  std::string titleWin = "Victory", titleLose = "Defeat", titlePause = "Settings";
   LayerMask layerFireCracker = Layers::MaskOf(layer::FireCreacker);
   std::vector<Vec3> lis_PosTutorialPut;
   std::vector<std::string> idAchievement;

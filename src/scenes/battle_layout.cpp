@@ -18,6 +18,7 @@
 #include "battle_ui/hotkeys.h"
 #include "battle_ui/screen_fit.h"
 #include "battle_ui/menu_button_parameter.h"
+#include "battle_ui/pause_banner.h"
 #include "battle_ui/ui_game.h"
 #include "engine/layers.h"
 #include "engine/picking.h"
@@ -316,6 +317,8 @@ void WireBattleState(BattleScreen& s, GameController& gc) {
   gc.youLose = s.youLose;
   gc.textGetMoney = LabelOf(s, "TextGetMoney");
   gc.textGetHealt = LabelOf(s, "TextGetHealth");
+  gc.textPanelTitle = LabelOf(s, "PanelTitle");
+  gc.obj_StarSlots = s.Get("StarSlots");
   if (SceneObject* board = s.youLose->GetChild(0))
     if (!board->GetComponent<SpriteRenderer>()) board->AddComponent<SpriteRenderer>()->sprite = gc.spritePause;
 }
@@ -451,6 +454,7 @@ BattleScreen BuildBattleScreen(Engine& engine, const LayoutData& layout, GameCon
   s.buyBar = GetOrAdd<ButtonBuyBar>(s.controls);
   s.hotkeys = GetOrAdd<Hotkeys>(s.controls);
   s.hotkeys->canvas = s.canvas;
+  GetOrAdd<PauseBanner>(s.controls)->banner = s.Get("PausedBanner");
 
   WireBattleState(s, gc);
   WireControls(engine, s, layout);
