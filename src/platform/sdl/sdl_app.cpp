@@ -72,10 +72,50 @@ void SdlApp::RefreshMetrics() {
   router_.SetMetrics(m);
 }
 
+namespace {
+
+// True when a window manager frames the window (its border sizes are known and not all zero) or
+// the platform cannot tell; false on a bare X server, where nothing acts on a full-screen request.
+bool WindowManaged(SDL_Window* window) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return true;
+  return top != 0 || left != 0 || bottom != 0 || right != 0;
+}
+
+}  // namespace
+
 void SdlApp::ToggleFullscreen() {
-  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-    Log::Warning(std::string("Full screen refused: ") + SDL_GetError());
+  if (!full_.on) {
+    SDL_GetWindowPosition(window_, &full_.x, &full_.y);
+    SDL_GetWindowSize(window_, &full_.width, &full_.height);
+    full_.on = true;
+    full_.covering = false;
+    if (!WindowManaged(window_)) {
+      Log::Write("No window manager: full screen is a borderless window over the display");
+      CoverDisplay();
+    } else if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      Log::Warning(std::string("Full screen refused (") + SDL_GetError() + "), covering the display instead");
+      CoverDisplay();
+    }
+  } else {
+    full_.on = false;
+    if (full_.covering) SDL_SetWindowBordered(window_, SDL_TRUE);
+    else if (SDL_SetWindowFullscreen(window_, 0) != 0) Log::Warning(std::string("Leaving full screen: ") + SDL_GetError());
+    full_.covering = false;
+    SDL_SetWindowSize(window_, full_.width, full_.height);
+    SDL_SetWindowPosition(window_, full_.x, full_.y);
+  }
+  RefreshMetrics();
+}
+
+void SdlApp::CoverDisplay() {
+  SDL_Rect display{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+  full_.covering = true;
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, display.x, display.y);
+  SDL_SetWindowSize(window_, display.w, display.h);
+  SDL_RaiseWindow(window_);
   RefreshMetrics();
 }
 

@@ -38,6 +38,8 @@ class SdlApp {
   bool PumpEvents();  // false once the app should end
   void RefreshMetrics();
   void ToggleFullscreen();
+  // Full screen without a window manager (a bare X server): a borderless window over the display.
+  void CoverDisplay();
   void SyncVSync();
 
   Engine& engine_;
@@ -48,6 +50,11 @@ class SdlApp {
   bool running_ = false;
   bool sdlStarted_ = false;
   int vSync_ = -1;  // the vertical-sync setting last given to SDL
+  struct FullScreen {
+    bool on = false;
+    bool covering = false;  // the borderless stand-in is in use
+    int x = 0, y = 0, width = 0, height = 0;  // the window's place and size to come back to
+  } full_;
 };
 
 }  // namespace bm
