@@ -2,6 +2,7 @@
 # Regenerates docs/screenshots/: the menu (title, map list, quit pop-up), battles on every map, the tower
 # panel, the pause panel, a win and a loss, the house card, the bonus card, the leaderboard and
 # achievements panels and the screenshot notice.
+# (window_*.png are screenshots of the game in a real window under Xvfb, at the sizes they name.)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -24,7 +25,7 @@ shot 3 "$fixtures/miniguns_lasers_win_map3.script" 232 battle_map3
 shot 2 "$shots/road_arrows.script" 12 road_arrows_map2
 shot 2 "$shots/tower_panel.script" 46 tower_panel
 shot 2 "$shots/pause_panel.script" 32 pause_panel
-shot 2 "$fixtures/miniguns_win_map2.script" 560 win_panel
+shot 2 "$fixtures/miniguns_win_map2.script" 570 win_panel
 shot 2 "$fixtures/miniguns_lose_map2.script" 158 loss_panel
 # The menu from the first scene, with a profile that has won maps 1 (three stars) and 2 (two stars).
 profile="$(mktemp -d)"

@@ -265,6 +265,10 @@ Routine GameController::ButtonWinPauseFail(std::string type) {
   SetText(textPanelTitle, type == "Win" ? titleWin : type == "Fail" ? titleLose : titlePause);
   Show(obj_StarSlots, false);
   if (board) Show(board->GetChild(1), type == "Pause");
+  if (type != "Pause") {  // nothing is to come any more
+    Show(obj_BackgroundTextNumberEnemy, false);
+    Show(labelCountTimeNextWave, false);
+  }
 
   if (type == "Win") {
     engine().prefs().SetInt("NumberStar" + std::to_string(mapIndex), StarCount(helth, helthDefault));

@@ -13,9 +13,9 @@
 namespace bm {
 namespace {
 
-constexpr float kHelpLine = 0.27f;   // screen-layer units between help lines
-constexpr float kHelpFont = 0.19f;
-constexpr float kHelpWidth = 6.2f;
+constexpr float kHelpLine = 0.25f;   // screen-layer units between help lines
+constexpr float kHelpFont = 0.18f;
+constexpr float kHelpWidth = 5.6f;
 constexpr int kHelpOrder = 200;      // above the panels, under the scene cover
 
 }  // namespace
