@@ -9,6 +9,7 @@
 #include "engine/picking.h"
 #include "engine/presentation.h"
 #include "engine/shape_renderer.h"
+#include "towers/fire_creacker_called_first.h"
 
 namespace bm {
 namespace {
@@ -106,14 +107,17 @@ bool Hotkeys::PressButton(const std::string& name, bool hold) {
 }
 
 void Hotkeys::Update() {
-  const Input& in = engine().input;
+  Input& in = engine().input;
+  // A buy key whose card was refused (locked, too dear, the tutorial) must not keep the pointer down.
+  if (holdCheckIn_ >= 0 && --holdCheckIn_ < 0 && !engine().FindWithTag(FireCreackerCalledFirst::kTagToBuy))
+    in.EndStandInHold();
   for (const Hotkey& k : BattleHotkeys()) {
     for (size_t i = 0; i < k.keys.size(); ++i) {
       if (!in.GetKeyDown(k.keys[i])) continue;
       if (k.button.empty() && !k.hold) {
         ToggleHelp();  // the one key list entry with keys but no button
       } else if (k.hold) {
-        PressButton("Button_BuyFireCreacker" + std::to_string(i + 1), true);
+        if (PressButton("Button_BuyFireCreacker" + std::to_string(i + 1), true)) holdCheckIn_ = 2;
       } else {
         PressButton(k.button, false);
       }

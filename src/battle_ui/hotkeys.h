@@ -42,6 +42,7 @@ class Hotkeys : public Component {
 
  private:
   void BuildHelp();
+  int holdCheckIn_ = -1;  // frames until a buy key's hold is checked for a picked-up card
 };
 
 }  // namespace bm

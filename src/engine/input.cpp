@@ -83,6 +83,7 @@ void Input::ReleaseAll() {
   // A held stand-in goes up with the rest (it holds button 0 without a fed press).
   if (standIn_ == StandInState::HoldDown) standIn_ = StandInState::None;
   standInPending_ = false;
+  endHold_ = false;
   swallowRelease_ = false;
   endHold_ = false;
   for (bool& k : keyPending_) k = false;

@@ -28,15 +28,15 @@ namespace {
 
 constexpr Vec2 kSpot{2.0f, 3.75f};  // a suggested tower spot of map 2
 
-// One battle on map 2, started as the game starts it, with a fixed seed.
+// One battle (map 2 unless told), started as the game starts it, with a fixed seed.
 struct Battle {
   Engine engine;
   HeadlessDriver driver{engine, 0.02f};
 
-  Battle() {
+  explicit Battle(int map = 2) {
     Log::SetEchoToStderr(false);
     Random::Seed(7);
-    engine.prefs().SetInt("Map", 2);
+    engine.prefs().SetInt("Map", map);
     RegisterBattleScenes(engine, std::make_shared<const GameData>(LoadGameData(DefaultDataDir())));
     engine.LoadSceneNow("GamePlay");
     driver.Steps(3);
@@ -87,6 +87,7 @@ std::string Snapshot(Battle& b) {
   std::string s = "scale " + std::to_string(b.engine.time.timeScale) + " owner '" + g->typePauseOld + "' waves " +
                   std::to_string(g->ClickWaveCount) + " setting " + std::to_string(g->isSetting) + " money " +
                   std::to_string(gc->money) + " panel " + std::to_string(b.PanelShown());
+  s += b.engine.FindWithTag(FireCreackerCalledFirst::kTagToBuy) ? " carrying" : "";
   if (ParentFireCreacker* t = b.Tower())
     s += " tower " + std::to_string(t->levelIndex) + "/" + std::to_string(t->isUpleveling) + " " + t->nameTargetOldRotate +
          " hell " + std::to_string(t->isHellFiring);
@@ -101,6 +102,7 @@ struct Case {
   std::string button;
   std::function<void(Battle&)> setup;
   bool refused;  // the button refuses in this state: neither the tap nor the key changes anything
+  int map = 2;
 };
 
 TEST(HotkeysTest, EachKeyDoesWhatItsButtonsTapDoesAndNothingWhenItRefuses) {
@@ -153,25 +155,28 @@ TEST(HotkeysTest, EachKeyDoesWhatItsButtonsTapDoesAndNothingWhenItRefuses) {
       {"target strongest", Key::X, "ButtonTargetStrong", chosen, false},
       {"target weakest", Key::C, "ButtonTargetWeakest", chosen, false},
       {"close the panel", Key::Q, "ButtonClosePanel", chosen, false},
+      // The first map's tutorial owns the input at its start: only the card its hand shows may be bought.
+      {"a card the tutorial does not ask for", Key::Digit2, "Button_BuyFireCreacker2", none, true, 1},
+      {"pause under the tutorial", Key::P, "ButtonPause", none, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string untouched, tapped, keyed;
     {
-      Battle b;
+      Battle b(c.map);
       c.setup(b);
       b.driver.Steps(4);
       untouched = Snapshot(b);
     }
     {
-      Battle b;
+      Battle b(c.map);
       c.setup(b);
       if (b.engine.Find(c.button)) b.TapAt(b.ScreenOf(c.button));  // a hidden button cannot be tapped
       b.driver.Steps(2);
       tapped = Snapshot(b);
     }
     {
-      Battle b;
+      Battle b(c.map);
       c.setup(b);
       b.driver.PressKey(c.key);
       b.driver.Steps(4);
@@ -209,11 +214,13 @@ TEST(HotkeysTest, ABuyKeyPicksTheCardUpTheMouseCarriesItAndAClickPutsItDown) {
   EXPECT_LT(GameController::instan->money, money);
   EXPECT_FALSE(b.engine.input.PointerHeld()) << "the click's release is not a second press";
 
-  // With no money for the card the key picks nothing up.
+  // With no money for the card the key picks nothing up, and the pointer is the player's again.
   GameController::instan->money = 0;
   b.driver.PressKey(Key::Digit1);
-  b.driver.Steps(3);
+  b.driver.Steps(5);
   EXPECT_EQ(b.engine.FindWithTag(FireCreackerCalledFirst::kTagToBuy), nullptr);
+  EXPECT_FALSE(b.engine.input.PointerHeld());
+  EXPECT_FALSE(b.engine.input.standInActive());
 }
 
 TEST(HotkeysTest, F1AndQuestionMarkShowAndHideTheKeyList) {
