@@ -768,7 +768,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (startInBattle) trace.Line(0, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
   Log::SetListener([&](const std::string& line) { trace.Line(engine.time.frameCount, {{"log", line}}); });
   engine.LoadSceneNow(startInBattle ? "GamePlay" : o.scene == "menu" ? "Menu" : menu_names::kFirstScene);
-  GameController* tracedBattle = nullptr;  // the battle whose map line is in the trace
+  // The battle whose map line is in the trace; a weak reference, since a later battle's state may be
+  // made at the address of an earlier one.
+  Ref<GameController> tracedBattle;
   bool firstBattleTraced = startInBattle;
 
   const uint64_t maxFrames = static_cast<uint64_t>(std::llround(o.maxSeconds * kFramesPerSecond));
@@ -794,8 +796,8 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       }
     }
     // A battle entered during the run (from the menu, or a restart) starts with its map line.
-    if (GameController* gc = GameController::instan; gc && gc != tracedBattle) {
-      tracedBattle = gc;
+    if (GameController* gc = GameController::instan; gc && tracedBattle.get() != gc) {
+      tracedBattle = Ref<GameController>(gc);
       chosen = gc->mapIndex;
       if (!firstBattleTraced && chosen >= 1 && static_cast<size_t>(chosen) <= data->maps.size() && data->maps[static_cast<size_t>(chosen - 1)])
         trace.Line(engine.time.frameCount, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
