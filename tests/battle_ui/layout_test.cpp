@@ -111,6 +111,9 @@ TEST(BattleLayout, BrokenLayoutsAreRefusedWithWhereAndWhy) {
        "layout.json: /nodes/1/name: duplicate object name \"LabelMoney\""},
       {[](nlohmann::json& j) { j["nodes"][0]["name"] = "LabelCash"; }, "layout.json: /nodes: missing object \"LabelMoney\""},
       {[](nlohmann::json& j) { j["nodes"][0]["anchor"] = "Left"; }, "layout.json: /nodes/0/anchor: expected one of"},
+      {[](nlohmann::json& j) { j["nodes"][0]["edge"] = "middle"; },
+       "layout.json: /nodes/0/edge: expected \"top\", \"bottom\" or \"fill\""},
+      {[](nlohmann::json& j) { j["nodes"][0]["text"]["wrap"] = 1; }, "layout.json: /nodes/0/text/wrap: expected a boolean"},
       {[](nlohmann::json& j) { j["nodes"][0]["pos"] = {1}; }, "layout.json: /nodes/0/pos: expected [x, y] or [x, y, z]"},
       {[](nlohmann::json& j) {
          for (auto& n : j["nodes"])
