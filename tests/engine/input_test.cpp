@@ -159,5 +159,18 @@ TEST_F(InputTest, StandInHoldFollowsTheMouseUntilThePlayersNextPress) {
   EXPECT_FALSE(in.PointerDown());
 }
 
+// A full-screen card that swallows the frame's input leaves nothing for what lies under it: no press,
+// no Back key and no key press (the battle's hotkeys read them).
+TEST_F(InputTest, ASwallowedFrameShowsNoPressBackOrKey) {
+  driver.PointerDown({10, 10});
+  driver.Back();
+  driver.PressKey(Key::P);
+  engine.input.BeginFrame();
+  in.Swallow();
+  EXPECT_FALSE(in.PointerDown());
+  EXPECT_FALSE(in.GetBackDown());
+  EXPECT_FALSE(in.GetKeyDown(Key::P));
+}
+
 }  // namespace
 }  // namespace bm
