@@ -338,6 +338,15 @@ nlohmann::json MenuStateOf(Engine& engine) {
   return m;
 }
 
+// Towers in scene order, as a full search would find them, without walking into the enemies
+// (ten thousand pooled trees that never hold a tower).
+void CollectTowers(const SceneObject& o, std::vector<ParentFireCreacker*>& out) {
+  if (o.CompareTag("Enemy")) return;
+  for (const auto& c : o.components())
+    if (auto* t = dynamic_cast<ParentFireCreacker*>(c.get())) out.push_back(t);
+  for (size_t i = 0; i < o.ChildCount(); ++i) CollectTowers(*o.GetChild(i), out);
+}
+
 nlohmann::json StateOf(Engine& engine) {
   nlohmann::json s = nlohmann::json::object();
   s["scene"] = engine.sceneName();
@@ -364,7 +373,7 @@ nlohmann::json StateOf(Engine& engine) {
   nlohmann::json towers = nlohmann::json::array();
   for (const auto& root : engine.roots()) {
     std::vector<ParentFireCreacker*> found;
-    root->GetComponentsInChildren(found, true);
+    CollectTowers(*root, found);
     for (ParentFireCreacker* t : found) {
       SceneObject& o = t->object();
       if (o.GetComponentInParent<FireCreackerCalledFirst>()) continue;  // still being dragged
@@ -803,11 +812,14 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         trace.Line(engine.time.frameCount, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
       firstBattleTraced = false;
     }
-    if (engine.time.frameCount % kFramesPerSecond == 0) trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
+    // The summary walks the scene: build it only when a trace is written.
+    if (traceOut && engine.time.frameCount % kFramesPerSecond == 0) trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
     if (EndReached(o.until) || Application::QuitRequested()) break;
   }
-  trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
-  trace.Line(engine.time.frameCount, {{"prefs", PrefsOf(engine.prefs())}});
+  if (traceOut) {
+    trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
+    trace.Line(engine.time.frameCount, {{"prefs", PrefsOf(engine.prefs())}});
+  }
   Log::SetListener(nullptr);
 
   GameController* gc = GameController::instan;
