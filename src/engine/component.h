@@ -4,7 +4,8 @@
 //   Awake     once, when the object is first active in the hierarchy after it is built
 //   OnEnable  each time the object becomes active in the hierarchy (OnDisable the reverse)
 //   Start     once, before the component's first frame
-//   Update    every frame while the object is active and the component enabled
+//   Update    every frame while the object is active and the component enabled; only components
+//             whose class overrides Update join the frame's update list
 //   OnDestroy when the object is destroyed at the end of the frame
 #pragma once
 
@@ -99,6 +100,7 @@ class Component {
   bool started_ = false;
   bool inPending_ = false;
   bool inUpdates_ = false;
+  bool hasUpdate_ = true;  // the class overrides Update (set by AddComponent)
   bool destroyed_ = false;
 };
 

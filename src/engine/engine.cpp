@@ -216,7 +216,7 @@ void Engine::RunStarts() {
         c->started_ = true;
         c->Start();
       }
-      if (c->live_ && !c->inUpdates_) {
+      if (c->live_ && c->hasUpdate_ && !c->inUpdates_) {
         c->inUpdates_ = true;
         updates_.push_back(c);
       }
@@ -249,7 +249,11 @@ void Engine::CompactLists() {
 }
 
 void Engine::SetApplicationPaused(bool paused) {
-  std::vector<Component*> list = updates_;
+  // Every started, active component, in creation order (the update list holds only those that step).
+  std::vector<Component*> list;
+  for (const auto& root : roots_) root->GetComponentsInChildren(list, false);
+  std::erase_if(list, [](const Component* c) { return !c->started_ || !c->live_ || c->destroyed_; });
+  std::sort(list.begin(), list.end(), BySequence);
   for (Component* c : list)
     if (c->live_ && !c->destroyed_) c->OnApplicationPause(paused);
 }

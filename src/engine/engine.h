@@ -123,7 +123,8 @@ class Engine {
   void OnComponentAttached(Component& component);
   void OnTagChanged(SceneObject& object, const std::string& oldTag);
   bool IsBuilding() const { return building_ > 0; }
-  size_t ActiveComponentCount() const { return updates_.size(); }
+  // Components in the frame's update list: active, started, and with a per-frame step.
+  size_t SteppingComponentCount() const { return updates_.size(); }
 
  private:
   friend class SceneObject;

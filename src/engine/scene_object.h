@@ -70,6 +70,7 @@ class SceneObject {
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent: T must derive from Component");
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    owned->hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;  // an override names T or a base
     T* raw = owned.get();
     Attach(std::move(owned));
     return raw;

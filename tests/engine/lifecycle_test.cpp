@@ -227,6 +227,42 @@ TEST_F(LifecycleTest, ApplicationPauseReachesActiveComponents) {
   EXPECT_EQ(r->Count("resume"), 1);
 }
 
+// Components without a per-frame step stay out of the update list but keep every other step.
+struct NoStep : Component {
+  int starts = 0, pauses = 0;
+  void Start() override { ++starts; }
+  void OnApplicationPause(bool) override { ++pauses; }
+};
+struct InheritsStep : test::Recorder {  // steps through its base's Update
+  using Recorder::Recorder;
+};
+
+TEST_F(LifecycleTest, OnlyComponentsWithAPerFrameStepJoinTheUpdateList) {
+  SceneObject* o = engine.CreateObject("o");
+  NoStep* plain = o->AddComponent<NoStep>();
+  InheritsStep* inherited = o->AddComponent<InheritsStep>(&journal, "inherited");
+  Recorder* direct = Make("direct");
+  driver.Steps(2);
+  EXPECT_EQ(engine.SteppingComponentCount(), 2u);
+  EXPECT_EQ(plain->starts, 1);
+  EXPECT_EQ(inherited->Count("update"), 2);
+  EXPECT_EQ(direct->Count("update"), 2);
+
+  // Hidden and shown again: the stepping ones come back, in creation order, and still alone.
+  o->SetActive(false);
+  driver.Step();
+  EXPECT_EQ(engine.SteppingComponentCount(), 1u);
+  journal.clear();
+  o->SetActive(true);
+  driver.Step();
+  EXPECT_EQ(engine.SteppingComponentCount(), 2u);
+  EXPECT_EQ(journal, (Journal{"inherited:enable", "inherited:update", "direct:update"}));
+
+  engine.SetApplicationPaused(true);
+  EXPECT_EQ(plain->pauses, 1);
+  EXPECT_EQ(inherited->Count("pause"), 1);
+}
+
 TEST_F(LifecycleTest, TransformsComposeAndReparentingKeepsTheWorldPose) {
   SceneObject* a = engine.CreateObject("a");
   a->localPosition = {1, 1, 0};
