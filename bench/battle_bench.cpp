@@ -1,4 +1,5 @@
-// Battle stress: 5,000 enemies walking at once, and setting up a battle whose pool holds 10,000.
+// Battle stress: 10,000 enemies walking at once (alone and with 200 towers), and setting up a battle
+// whose pool holds 10,000 (the first set-up in the process, and again).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -29,8 +30,9 @@ double PeakMegabytes() {
   return 0;
 }
 
-// Twenty kinds, one long zigzag road, and waves that fill the pool to 500 of every kind; with
-// decorations, the road's arrows and four movers, else none.
+// Twenty kinds, one long zigzag road (long enough that no walker reaches its end while timed), and
+// waves that fill the pool to 500 of every kind; with decorations, the road's arrows and four movers,
+// else none.
 std::shared_ptr<GameData> StressData(int perKind, bool decorations = false) {
   auto data = std::make_shared<GameData>();
   for (int k = 1; k <= kKinds; ++k) {
@@ -46,7 +48,7 @@ std::shared_ptr<GameData> StressData(int perKind, bool decorations = false) {
   m.numberRoadRandom = 2;
   m.widthRoad = 0.1f;
   RoadData road;
-  for (int i = 0; i < 8; ++i) road.points.push_back({-6.0f + static_cast<float>(i) * 1.7f, (i % 2 == 0) ? -4.0f : 4.0f});
+  for (int i = 0; i < 60; ++i) road.points.push_back({-6.0f + static_cast<float>(i) * 0.2f, (i % 2 == 0) ? -4.0f : 4.0f});
   m.roads.push_back(road);
   m.spots = {{0, 0}};
   for (int w = 0; w < 10; ++w) {
@@ -97,6 +99,31 @@ struct Battle {
   }
 };
 
+constexpr int kTimedFrames = 600;  // fixed, so every run times the same walk
+
+// 200 towers of every kind on a grid above the map, out of the walkers' reach: the frame pays what
+// towers waiting for a target cost, as most towers of a long battle do most of the time.
+void PlaceTowers(Battle& b, int count) {
+  const char* kinds[] = {"FireCrackerNormal", "FireCrackerSlow", "FireCrackerLaze", "FireCrackerRocket", "FireCrackerBurnFire",
+                         "FireCrackerLightning"};
+  for (int i = 0; i < count; ++i) {
+    const Vec3 at{-6.0f + 0.6f * static_cast<float>(i % 20), 7.5f + 0.6f * static_cast<float>(i / 20), 0};
+    b.engine.Instantiate(kinds[i % 6], at);
+  }
+  b.engine.Frame(0.02f);
+}
+
+void TimeFrames(benchmark::State& state, Battle& b, int walkers) {
+  for (int i = 0; i < 10; ++i) b.engine.Frame(0.02f);
+  const double before = static_cast<double>(EnemyMoveController::instan->enemyObjects->ChildCount());
+  for (auto _ : state) b.engine.Frame(0.02f);
+  state.counters["ns_per_walking_enemy"] = benchmark::Counter(static_cast<double>(state.iterations()) * walkers,
+                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["on_map_first"] = before;
+  state.counters["on_map_last"] = static_cast<double>(EnemyMoveController::instan->enemyObjects->ChildCount());
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+
 void BM_WalkingEnemies(benchmark::State& state) {
   const int walkers = static_cast<int>(state.range(0));
   Battle b(kPerKind, state.range(1) != 0);
@@ -104,14 +131,23 @@ void BM_WalkingEnemies(benchmark::State& state) {
   if (state.range(1) != 0)
     for (int i = 0; i < 520; ++i) b.engine.Frame(0.02f);
   b.ReleaseAll(walkers);
-  for (int i = 0; i < 10; ++i) b.engine.Frame(0.02f);
-  for (auto _ : state) b.engine.Frame(0.02f);
-  state.counters["ns_per_walking_enemy"] = benchmark::Counter(static_cast<double>(state.iterations()) * walkers,
-                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["on_map"] = static_cast<double>(EnemyMoveController::instan->enemyObjects->ChildCount());
-  state.counters["peak_MB"] = PeakMegabytes();
+  TimeFrames(state, b, walkers);
 }
-BENCHMARK(BM_WalkingEnemies)->ArgNames({"walkers", "decorations"})->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_WalkingEnemies)
+    ->ArgNames({"walkers", "decorations"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kTimedFrames);
+
+void BM_WalkingEnemiesAnd200Towers(benchmark::State& state) {
+  const int walkers = static_cast<int>(state.range(0));
+  Battle b(kPerKind);
+  PlaceTowers(b, 200);
+  b.ReleaseAll(walkers);
+  TimeFrames(state, b, walkers);
+}
+BENCHMARK(BM_WalkingEnemiesAnd200Towers)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(kTimedFrames);
 
 // The battle's own frame with no enemy walking: with and without the road decorations running.
 void BM_BattleFrameNoWalkers(benchmark::State& state) {
@@ -120,6 +156,20 @@ void BM_BattleFrameNoWalkers(benchmark::State& state) {
   for (auto _ : state) b.engine.Frame(0.02f);
 }
 BENCHMARK(BM_BattleFrameNoWalkers)->ArgName("decorations")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The first set-up in this process (run it alone for a cold figure: --benchmark_filter=FirstInProcess).
+void BM_SetUpBattleWithPoolOf10000FirstInProcess(benchmark::State& state) {
+  for (auto _ : state) {
+    auto b = std::make_unique<Battle>(kPerKind);
+    benchmark::DoNotOptimize(EnemyMoveController::instan);
+    state.PauseTiming();
+    state.counters["objects"] = static_cast<double>(b->engine.ObjectCount());
+    b.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_SetUpBattleWithPoolOf10000FirstInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SetUpBattleWithPoolOf10000(benchmark::State& state) {
   for (auto _ : state) {
