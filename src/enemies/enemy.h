@@ -39,6 +39,7 @@ class Enemy : public Component {
   SceneObject* efxWhenDie = nullptr;
   Vec3 posShadow;
   SceneObject* objectShadow = nullptr;
+  SpriteRenderer* picture = nullptr;  // the enemy's own picture: set by its recipe, else found once by EnemyTints
   bool isSlowAll = false;
   float scaleHeartDefaultX = 1;
   float heartMax = 50;

@@ -13,9 +13,11 @@ void EnemyTints::Update() {
   for (size_t i = 0; i < pool.ChildCount(); ++i) {
     SceneObject* o = pool.GetChild(i);
     if (!o->activeSelf()) continue;
-    const Enemy* enemy = o->GetComponent<Enemy>();
-    SpriteRenderer* sprite = o->GetComponent<SpriteRenderer>();
-    if (!enemy || !sprite) continue;
+    Enemy* enemy = o->GetComponent<Enemy>();  // the first component of an enemy: one cast
+    if (!enemy) continue;
+    if (!enemy->picture) enemy->picture = o->GetComponent<SpriteRenderer>();
+    SpriteRenderer* sprite = enemy->picture;
+    if (!sprite) continue;
     const bool slow = enemy->isSlowAll || enemy->speedMove < enemy->speedMoveDefault - 0.01f;
     const bool burn = enemy->efxCartrigdedBurnFire && enemy->efxCartrigdedBurnFire->activeSelf();
     const Color c = slow && burn ? both : slow ? slowed : burn ? burning : Color{1, 1, 1, 1};

@@ -111,7 +111,7 @@ void BuildEnemy(SceneObject& root, const EnemyKindData& k) {
   root.AddComponent<Rigidbody2D>()->bodyType = BodyType::Dynamic;
   root.AddComponent<Collider2D>()->radius = k.size / 2;
   const float look = k.size * kEnemyArtScale;
-  Sprite(&root, "enemy_" + std::to_string(k.kind), {look, look}, 22);
+  enemy->picture = Sprite(&root, "enemy_" + std::to_string(k.kind), {look, look}, 22);
 
   SceneObject* shadow = Child(e, &root, "Shadow", {-k.posShadow.x, -k.posShadow.y, 0});
   Sprite(shadow, "enemy_shadow", {look * 1.1f, look * 1.1f}, 20);
