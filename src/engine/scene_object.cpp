@@ -2,7 +2,9 @@
 #include "engine/scene_object.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -107,15 +109,26 @@ SceneObject* SceneObject::Root() {
   return o;
 }
 
+Vec2 SceneObject::TurnByLocalAngle(Vec2 v, bool opposite) const {
+  const float degrees = opposite ? -localAngle : localAngle;
+  Turn& t = opposite ? oppositeTurn_ : turn_;
+  const uint32_t bits = std::bit_cast<uint32_t>(degrees);
+  if (bits != t.degreesBits) {
+    const float r = degrees * kDeg2Rad;  // as Rotate does it
+    t = {bits, std::cos(r), std::sin(r)};
+  }
+  return {v.x * t.cos - v.y * t.sin, v.x * t.sin + v.y * t.cos};
+}
+
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
-  Vec2 p = Rotate({local.x * localScale.x, local.y * localScale.y}, localAngle);
+  Vec2 p = TurnByLocalAngle({local.x * localScale.x, local.y * localScale.y}, false);
   Vec3 inParent{p.x + localPosition.x, p.y + localPosition.y, local.z * localScale.z + localPosition.z};
   return parent_ ? parent_->TransformPoint(inParent) : inParent;
 }
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
   Vec3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
-  Vec2 p = Rotate({inParent.x - localPosition.x, inParent.y - localPosition.y}, -localAngle);
+  Vec2 p = TurnByLocalAngle({inParent.x - localPosition.x, inParent.y - localPosition.y}, true);
   auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
   return {div(p.x, localScale.x), div(p.y, localScale.y), div(inParent.z - localPosition.z, localScale.z)};
 }

@@ -1,6 +1,7 @@
 // SceneObject: a named, tagged, layered object with a 2D transform (z angle), children and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -115,6 +116,15 @@ class SceneObject {
   SceneObject(Engine& engine, uint64_t id, std::string name);
   void Attach(std::unique_ptr<Component> component);
   void RefreshActive(bool parentActive);
+  // v turned by localAngle (or by its opposite), with the cosine and sine kept until the angle changes:
+  // the same numbers Rotate gives, without a sine and cosine per level on every transform read.
+  Vec2 TurnByLocalAngle(Vec2 v, bool opposite) const;
+
+  struct Turn {
+    uint32_t degreesBits = 0;  // the angle the pair below belongs to, bit for bit (0 and -0 differ)
+    float cos = 1, sin = 0;
+  };
+  mutable Turn turn_, oppositeTurn_;
 
   Engine* engine_;
   uint64_t id_;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <bit>
+#include <cstdint>
+
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
 #include "engine/singleton.h"
@@ -282,6 +285,27 @@ TEST_F(LifecycleTest, TransformsComposeAndReparentingKeepsTheWorldPose) {
   EXPECT_EQ(a->GetChild(0), b);
   EXPECT_EQ(a->Find("b"), b);
   EXPECT_EQ(a->GetChild(5), nullptr);
+}
+
+// World points follow every change of a parent's angle, written straight into the field between reads,
+// and give exactly what a fresh rotation gives (the turn of each level is kept between reads).
+TEST_F(LifecycleTest, WorldPointsFollowAnglesChangedBetweenReads) {
+  SceneObject* a = engine.CreateObject("a");
+  SceneObject* b = engine.CreateObject("b", a);
+  b->localPosition = {1, 0.5f, 0};
+  for (float degrees : {30.0f, 30.0f, -30.0f, 0.0f, -0.0f, 217.5f, 90.0f}) {
+    SCOPED_TRACE(degrees);
+    a->localAngle = degrees;
+    const Vec2 want = Rotate({1, 0.5f}, degrees);
+    const Vec3 got = b->position();
+    EXPECT_EQ(std::bit_cast<uint32_t>(got.x), std::bit_cast<uint32_t>(want.x));
+    EXPECT_EQ(std::bit_cast<uint32_t>(got.y), std::bit_cast<uint32_t>(want.y));
+    // And back: the world point of b read as a local point of a is b's own position again.
+    const Vec3 back = a->InverseTransformPoint(got);
+    const Vec2 wantBack = Rotate(got.xy(), -degrees);
+    EXPECT_EQ(std::bit_cast<uint32_t>(back.x), std::bit_cast<uint32_t>(wantBack.x));
+    EXPECT_EQ(std::bit_cast<uint32_t>(back.y), std::bit_cast<uint32_t>(wantBack.y));
+  }
 }
 
 TEST_F(LifecycleTest, FindWithTagSeesOnlyActiveObjects) {
