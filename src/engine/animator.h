@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/camera.h"
@@ -68,13 +69,14 @@ class Animator : public Component {
   bool useRealTime = false;  // run on real time, so UI clips play while the game is paused
   float speed = 1;           // clip seconds per clock second
 
-  void SetInteger(const std::string& name, int value) { ints_[name] = value; }
-  int GetInteger(const std::string& name) const {
+  // Parameters are found by name without building a string: towers set theirs every frame.
+  void SetInteger(std::string_view name, int value) { Put(ints_, name, value); }
+  int GetInteger(std::string_view name) const {
     auto it = ints_.find(name);
     return it == ints_.end() ? 0 : it->second;
   }
-  void SetBool(const std::string& name, bool value) { bools_[name] = value; }
-  bool GetBool(const std::string& name) const {
+  void SetBool(std::string_view name, bool value) { Put(bools_, name, value); }
+  bool GetBool(std::string_view name) const {
     auto it = bools_.find(name);
     return it != bools_.end() && it->second;
   }
@@ -105,6 +107,13 @@ class Animator : public Component {
     AnimatorCondition condition;
   };
 
+  template <class Map, class V>
+  static void Put(Map& map, std::string_view name, V value) {
+    if (auto it = map.find(name); it != map.end())
+      it->second = value;
+    else
+      map.emplace(std::string(name), value);
+  }
   const AnimationClip* Clip() const { return current_ < 0 ? nullptr : &clips_[static_cast<size_t>(current_)]; }
   void Enter(int index);
   void Leave();

@@ -146,9 +146,16 @@ bool ParentFireCreacker::CheckEnemy() {
   return false;
 }
 
-void ParentFireCreacker::OnOffAnimationGun(const std::string& on) {
-  if (SceneObject* turret = Turret())
-    if (auto* anim = turret->GetComponent<Animator>()) anim->SetBool("isGun", on == "On");
+void ParentFireCreacker::OnOffAnimationGun(std::string_view on) {
+  SceneObject* turret = Turret();
+  if (!turret) return;
+  // Called every frame by idle towers: the turret's animator is looked up once per turret (a level's
+  // turret and its components live as long as the tower).
+  if (turret != gunTurret_) {
+    gunTurret_ = turret;
+    gunAnimator_ = turret->GetComponent<Animator>();
+  }
+  if (gunAnimator_) gunAnimator_->SetBool("isGun", on == "On");
 }
 
 void ParentFireCreacker::Fire() { OnOffAnimationGun("On"); }

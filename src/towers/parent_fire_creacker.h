@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <string_view>
 
 #include "battle_ui/tutorial.h"
 #include "engine/camera.h"
@@ -16,6 +17,7 @@
 
 namespace bm {
 
+class Animator;
 class Enemy;
 
 // Targeting mode names.
@@ -111,7 +113,7 @@ class ParentFireCreacker : public Component {
   // Targeting and aiming.
   void CommonFireCreacker();
   bool CheckEnemy();
-  void OnOffAnimationGun(const std::string& on);
+  void OnOffAnimationGun(std::string_view on);
   void LossHeartTarget(float damage, SceneObject* enemy, int efx);
   void LossHeartTarget(float damage, SceneObject* enemy);
   SceneObject* ChoseTarget(const std::string& modeName);
@@ -172,6 +174,10 @@ class ParentFireCreacker : public Component {
   void Select();
   // The object hit by a ray from camera through the pointer, or nullptr.
   SceneObject* PickThrough(Camera* camera);
+
+ private:
+  SceneObject* gunTurret_ = nullptr;  // the turret whose animator is kept below
+  Animator* gunAnimator_ = nullptr;
 };
 
 // Angle difference b - a wrapped into (-180, 180].
