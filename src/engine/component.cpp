@@ -25,4 +25,10 @@ void Component::CancelCall(const OperationKey& key) { engine().delayedCalls().Ca
 bool Component::IsCallPending(const OperationKey& key) const { return engine().delayedCalls().IsPending(this, key); }
 void Component::CancelInvoke() { engine().delayedCalls().CancelAll(this); }
 
+void Component::SetStepping(bool on) {
+  if (on == stepping_) return;
+  stepping_ = on;
+  if (object_) engine().OnSteppingChanged(*this);
+}
+
 }  // namespace bm

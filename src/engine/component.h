@@ -35,6 +35,10 @@ class Component {
   void SetEnabled(bool on) { enabled_ = on; }
   bool started() const { return started_; }
   uint64_t sequence() const { return sequence_; }
+  // Out of the frame's update list while false: for a component with nothing to step for a while (a
+  // finished effect). Back on, it steps again from the next frame.
+  void SetStepping(bool on);
+  bool stepping() const { return stepping_; }
 
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -101,6 +105,7 @@ class Component {
   bool inPending_ = false;
   bool inUpdates_ = false;
   bool hasUpdate_ = true;  // the class overrides Update (set by AddComponent)
+  bool stepping_ = true;
   bool destroyed_ = false;
 };
 

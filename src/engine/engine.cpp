@@ -203,6 +203,18 @@ void Engine::EndBuild() {
   }
 }
 
+void Engine::OnSteppingChanged(Component& c) {
+  if (!c.stepping_) {
+    updatesDirty_ = true;  // leaves the list at the end of the frame
+    return;
+  }
+  // Back in: joins the list at the next start phase, in creation order, as a freshly shown one does.
+  if (c.live_ && !c.destroyed_ && !c.inUpdates_ && !c.inPending_) {
+    c.inPending_ = true;
+    pendingStart_.push_back(&c);
+  }
+}
+
 void Engine::RunStarts() {
   while (!pendingStart_.empty()) {
     std::vector<Component*> batch = std::move(pendingStart_);
@@ -216,7 +228,7 @@ void Engine::RunStarts() {
         c->started_ = true;
         c->Start();
       }
-      if (c->live_ && c->hasUpdate_ && !c->inUpdates_) {
+      if (c->live_ && c->hasUpdate_ && c->stepping_ && !c->inUpdates_) {
         c->inUpdates_ = true;
         updates_.push_back(c);
       }
@@ -229,14 +241,14 @@ void Engine::RunStarts() {
 void Engine::RunUpdates() {
   for (size_t i = 0; i < updates_.size(); ++i) {
     Component* c = updates_[i];
-    if (c->live_ && c->enabled_ && c->started_) c->Update();
+    if (c->live_ && c->enabled_ && c->started_ && c->stepping_) c->Update();
   }
 }
 
 void Engine::CompactLists() {
   if (updatesDirty_) {
     auto gone = [](Component* c) {
-      if (c->live_ && !c->destroyed_) return false;
+      if (c->live_ && !c->destroyed_ && c->stepping_) return false;
       c->inUpdates_ = false;
       return true;
     };

@@ -122,6 +122,7 @@ class Engine {
   void OnActiveChanged(SceneObject& object, bool nowActive);
   void OnComponentAttached(Component& component);
   void OnTagChanged(SceneObject& object, const std::string& oldTag);
+  void OnSteppingChanged(Component& component);
   bool IsBuilding() const { return building_ > 0; }
   // Components in the frame's update list: active, started, and with a per-frame step.
   size_t SteppingComponentCount() const { return updates_.size(); }

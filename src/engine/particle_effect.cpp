@@ -40,6 +40,7 @@ void ParticleEffect::BeginRun() {
   emitted_ = 0;
   burstDue_ = true;
   havePose_ = false;
+  SetStepping(true);
 }
 
 void ParticleEffect::Play(bool withChildren) {
@@ -94,7 +95,12 @@ void ParticleEffect::OnEnable() {
 }
 
 void ParticleEffect::Update() {
-  if (state_ != State::Stopped) Advance(engine().time.deltaTime);
+  // A finished effect leaves the update list until it plays again: a battle leaves hundreds of them.
+  if (state_ == State::Stopped) {
+    SetStepping(false);
+    return;
+  }
+  Advance(engine().time.deltaTime);
 }
 
 float ParticleEffect::Uniform() {

@@ -266,6 +266,42 @@ TEST_F(LifecycleTest, OnlyComponentsWithAPerFrameStepJoinTheUpdateList) {
   EXPECT_EQ(inherited->Count("pause"), 1);
 }
 
+// A component may step out of the list while it has nothing to do and back in from the next frame,
+// in creation order, even when it comes back during a frame's steps.
+struct Resting : test::Recorder {
+  using Recorder::Recorder;
+  Resting* wakes = nullptr;
+  void Update() override {
+    Recorder::Update();
+    if (wakes) wakes->SetStepping(true);
+  }
+};
+
+TEST_F(LifecycleTest, ComponentsRestOutOfTheUpdateListAndComeBack) {
+  Resting* waker = engine.CreateObject("waker")->AddComponent<Resting>(&journal, "waker");
+  Resting* rest = engine.CreateObject("rest")->AddComponent<Resting>(&journal, "rest");
+  driver.Step();
+  rest->SetStepping(false);
+  driver.Steps(2);
+  EXPECT_EQ(rest->Count("update"), 1);
+  EXPECT_EQ(engine.SteppingComponentCount(), 1u);
+
+  waker->wakes = rest;  // woken during the waker's step, before its own turn: it waits for the next frame
+  journal.clear();
+  driver.Steps(2);
+  EXPECT_EQ(journal, (Journal{"waker:update", "waker:update", "rest:update"}));
+  EXPECT_EQ(engine.SteppingComponentCount(), 2u);
+
+  // Hidden while resting: showing it again does not bring it back until it asks.
+  rest->SetStepping(false);
+  rest->object().SetActive(false);
+  rest->object().SetActive(true);
+  waker->wakes = nullptr;
+  driver.Steps(2);
+  EXPECT_EQ(rest->Count("update"), 1);  // only the one since the journal was cleared
+  EXPECT_EQ(engine.SteppingComponentCount(), 1u);
+}
+
 TEST_F(LifecycleTest, TransformsComposeAndReparentingKeepsTheWorldPose) {
   SceneObject* a = engine.CreateObject("a");
   a->localPosition = {1, 1, 0};

@@ -77,12 +77,15 @@ TEST_F(ParticleEffectTest, StopEndsEmissionAndPlayStartsAFreshRun) {
   EXPECT_EQ(fx->particleCount(), 0);
   EXPECT_TRUE(fx->isStopped());
   EXPECT_FALSE(fx->IsAlive());
+  driver.Step();
+  EXPECT_EQ(engine.SteppingComponentCount(), 0u);  // a finished effect costs the frame nothing
 
   fx->Play();
   EXPECT_TRUE(fx->isPlaying());
   EXPECT_EQ(fx->time(), 0.0f);
   driver.Steps(5);
   EXPECT_EQ(fx->particleCount(), 1);
+  EXPECT_EQ(engine.SteppingComponentCount(), 1u);
 
   // Play while playing keeps the run going; Clear empties it without stopping it.
   fx->Play();
