@@ -79,6 +79,14 @@ void Enemy::Start() {
   if (heartObject) scaleHeartDefaultX = heartObject->localScale.x;
 }
 
+void Enemy::MakeEffects() {
+  if (!makeEffects) return;
+  const auto make = std::move(makeEffects);
+  makeEffects = nullptr;
+  Engine::BuildScope scope(engine());
+  make(*this);
+}
+
 void Enemy::Move(float timeDelayNewEnemy, float testDevice) { StartRoutine(MoveByList(timeDelayNewEnemy, testDevice)); }
 
 float Enemy::GetSpeedMove() const { return speedMove * engine().time.timeScale; }
@@ -156,6 +164,7 @@ void Enemy::LossHeartEnemy(float lossHeart) {
     CallSoundSingle(clipEnemyDie[static_cast<size_t>(Random::Range(0, static_cast<int>(clipEnemyDie.size())))]);
   if (GameController::instan) GameController::instan->AddMoney(getMoney);
   speedMove = 0;
+  MakeEffects();
   if (efxWhenDie) {
     efxWhenDie->SetActive(true);
     efxWhenDie->SetParent(nullptr, true);
@@ -182,6 +191,7 @@ Vec3 Enemy::PosEfxRandom() const {
 
 void Enemy::EffectWhenCatrigded(int stypeCatrigded) {
   SceneObject* efx = nullptr;
+  MakeEffects();
   if (stypeCatrigded == 0) {
     if (efxCartrigdedStraight.empty()) return;
     if (efxStraightIndex < 0 || efxStraightIndex >= static_cast<int>(efxCartrigdedStraight.size()))
@@ -266,6 +276,7 @@ void Enemy::OnTriggerEnter2D(SceneObject& other) {
       object().SetLayer(kTunnelLayer);
     }
   } else if (name == "Phun Lua1") {
+    MakeEffects();
     if (efxBurn) {
       StopRoutine(efxBurn);
       Hide(efxCartrigdedBurnFire);
@@ -287,6 +298,7 @@ void Enemy::OnTriggerEnter2D(SceneObject& other) {
     InvokeRepeating(&Enemy::SlowOff, kSlowOffInterval, kSlowOffInterval);
   } else if (name == "SlowAll") {
     isSlowAll = true;
+    MakeEffects();
     if (!effectSlow) EffectWhenCatrigded(efxCartrigdedSlow);
     // The freeze lasts from the latest "SlowAll" contact.
     CancelInvoke(&Enemy::SetOffIsSlowAll);
@@ -300,6 +312,7 @@ void Enemy::OnTriggerStay2D(SceneObject& other) {
   if (other.name != "Dan Slow") return;
   const auto* slow = TowerAbove<FireCrackerSlow>(other);
   damageSlow = slow ? slow->damageSlow : kFallbackSlow;
+  MakeEffects();
   if (!effectSlow) EffectWhenCatrigded(efxCartrigdedSlow);
   if (heart <= 0) return;  // a dead enemy stays still
   if (speedMove == speedMoveDefault) {

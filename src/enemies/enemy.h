@@ -40,6 +40,10 @@ class Enemy : public Component {
   Vec3 posShadow;
   SceneObject* objectShadow = nullptr;
   SpriteRenderer* picture = nullptr;  // the enemy's own picture: set by its recipe, else found once by EnemyTints
+  // Makes the hit, slow, burn and death effects (the efx fields) on the enemy's first need of one:
+  // most of a pool's enemies never need them, and they are most of an enemy's objects. Set by the
+  // recipe; empty once run (or for an enemy whose effects were set up front).
+  std::function<void(Enemy&)> makeEffects;
   bool isSlowAll = false;
   float scaleHeartDefaultX = 1;
   float heartMax = 50;
@@ -67,6 +71,7 @@ class Enemy : public Component {
   void SetSpeedMove(float speed11) { speedMove = speed11; }
   float GetSpeedMove() const;
   void ActiveFalseEfxWhenDie();
+  void MakeEffects();
 
   // Burn damage per tick for a flame tower of level L (and hell fire).
   static float BurnDamage(float base, int level, bool hellFiring);

@@ -82,6 +82,19 @@ class Engine {
   const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
   size_t ObjectCount() const { return objectCount_; }
 
+  // Objects and components made while a BuildScope lives wake up together when it ends, as a
+  // template's do, so the code that makes them can set their fields first.
+  class BuildScope {
+   public:
+    explicit BuildScope(Engine& engine) : engine_(engine) { engine_.BeginBuild(); }
+    ~BuildScope() { engine_.EndBuild(); }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+   private:
+    Engine& engine_;
+  };
+
   // --- Templates ---
   // defaultData is what Instantiate passes when the caller gives none.
   void RegisterTemplate(std::string name, Recipe recipe, const nlohmann::json& defaultData);

@@ -86,6 +86,8 @@ void AddArea(SceneObject* o, const AreaData& a, bool trigger) {
 
 // ---------------------------------------------------------------- enemy template
 
+void BuildEnemyEffects(Enemy& enemy, float enemySize);
+
 void BuildEnemy(SceneObject& root, const EnemyKindData& k) {
   Engine& e = root.engine();
   root.name = "Enemy" + std::to_string(k.kind);
@@ -122,7 +124,13 @@ void BuildEnemy(SceneObject& root, const EnemyKindData& k) {
   Shape(heart, ShapeRenderer::Kind::Rect, {k.size, 0.06f}, kHealthBar, 30);
   heart->SetActive(false);
   enemy->heartObject = heart;
+  enemy->makeEffects = [size = k.size](Enemy& en) { BuildEnemyEffects(en, size); };
+}
 
+// The effects an enemy shows when hit, slowed, burning and dying, made on its first need of one.
+void BuildEnemyEffects(Enemy& enemy, float enemySize) {
+  SceneObject& root = enemy.object();
+  Engine& e = root.engine();
   auto effect = [&](const std::string& name, const std::string& sprite, Color c, float size, int order) {
     SceneObject* o = Child(e, &root, name);
     Sprite(o, sprite, {size, size}, order, c);
@@ -133,16 +141,16 @@ void BuildEnemy(SceneObject& root, const EnemyKindData& k) {
   for (int i = 0; i < 3; ++i) {
     SceneObject* spark = effect("EfxStraight" + std::to_string(i), "fx_spark", {1, 0.9f, 0.45f, 1}, 0.16f, 41);
     ReplayWhenShown(fx::HitSparks(*spark));
-    enemy->efxCartrigdedStraight.push_back(spark);
+    enemy.efxCartrigdedStraight.push_back(spark);
   }
-  enemy->efxCartrigdedRocket = effect("EfxRocket", "fx_explosion", {1, 0.75f, 0.45f, 1}, 0.5f, 42);
-  ReplayWhenShown(fx::Explosion(*enemy->efxCartrigdedRocket, 0.3f));
-  enemy->efxCartrigdedSlow = effect("EfxSlow", "fx_frost", {0.6f, 0.9f, 1, 0.75f}, k.size * 1.2f, 23);
-  ReplayWhenShown(fx::FrostMist(*enemy->efxCartrigdedSlow, k.size));
-  enemy->efxCartrigdedBurnFire = effect("EfxBurn", "fx_fire", {1, 0.7f, 0.4f, 0.9f}, k.size * 1.1f, 23);
-  ReplayWhenShown(fx::BurnFlames(*enemy->efxCartrigdedBurnFire, k.size));
-  enemy->efxWhenDie = effect("EfxDie", "fx_scorch", {1, 1, 1, 0.85f}, k.size * 1.3f, 5);
-  ReplayWhenShown(fx::DeathBurst(*enemy->efxWhenDie, k.size));
+  enemy.efxCartrigdedRocket = effect("EfxRocket", "fx_explosion", {1, 0.75f, 0.45f, 1}, 0.5f, 42);
+  ReplayWhenShown(fx::Explosion(*enemy.efxCartrigdedRocket, 0.3f));
+  enemy.efxCartrigdedSlow = effect("EfxSlow", "fx_frost", {0.6f, 0.9f, 1, 0.75f}, enemySize * 1.2f, 23);
+  ReplayWhenShown(fx::FrostMist(*enemy.efxCartrigdedSlow, enemySize));
+  enemy.efxCartrigdedBurnFire = effect("EfxBurn", "fx_fire", {1, 0.7f, 0.4f, 0.9f}, enemySize * 1.1f, 23);
+  ReplayWhenShown(fx::BurnFlames(*enemy.efxCartrigdedBurnFire, enemySize));
+  enemy.efxWhenDie = effect("EfxDie", "fx_scorch", {1, 1, 1, 0.85f}, enemySize * 1.3f, 5);
+  ReplayWhenShown(fx::DeathBurst(*enemy.efxWhenDie, enemySize));
 }
 
 // ---------------------------------------------------------------- map template
