@@ -15,7 +15,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 script_of() {
   case $1 in
-    1) echo "$fixtures/miniguns_win_map1.script" ;;
+    1) echo "$fixtures/tutorial_every_lesson_map1.script" ;;
     2) echo "$fixtures/miniguns_win_map2.script" ;;
     3) echo "$fixtures/miniguns_lasers_win_map3.script" ;;
   esac
