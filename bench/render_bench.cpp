@@ -1,8 +1,12 @@
-// Render benchmark: a typical battle view and a crowded one, drawn off-screen at 854x480 by the CPU rasteriser.
+// Render benchmark: a typical battle view and a crowded one, drawn off-screen at 854x480 by the CPU rasteriser;
+// and plain sprite throughput, our rasteriser beside SDL's software renderer in the same run.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "platform/draw_list.h"
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/soft_device.h"
 
 namespace {
 
@@ -203,5 +208,85 @@ void BM_RenderTypicalBattleAccelerated(benchmark::State& state) { RunView(state,
 void BM_RenderStress2000EnemiesAccelerated(benchmark::State& state) { RunView(state, 2000, true); }
 BENCHMARK(BM_RenderTypicalBattleAccelerated)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderStress2000EnemiesAccelerated)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------- sprite throughput
+
+constexpr int kSprites = 2000;
+constexpr int kSpriteTexels = 96;  // the picture, drawn at half size as atlas art is
+constexpr float kSpritePixels = 48;
+
+// A soft-edged disc: opaque in the middle, see-through at the corners, as most sprites are.
+std::vector<uint32_t> SpritePixels() {
+  std::vector<uint32_t> px(kSpriteTexels * kSpriteTexels);
+  for (int y = 0; y < kSpriteTexels; ++y)
+    for (int x = 0; x < kSpriteTexels; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f) / kSpriteTexels - 0.5f, dy = (static_cast<float>(y) + 0.5f) / kSpriteTexels - 0.5f;
+      const float edge = std::clamp((0.5f - std::sqrt(dx * dx + dy * dy)) * 20.0f, 0.0f, 1.0f);
+      const uint32_t a = static_cast<uint32_t>(edge * 255.0f + 0.5f);
+      px[static_cast<size_t>(y * kSpriteTexels + x)] = 0x3080E0u | a << 24;
+    }
+  return px;
+}
+
+// kSprites upright quads spread over the target, moved a little each frame, in one call as the renderer batches them.
+void DrawSprites(benchmark::State& state, DrawDevice& device) {
+  const std::vector<uint32_t> px = SpritePixels();
+  DeviceTexture* texture = device.CreateTexture(kSpriteTexels, kSpriteTexels, px.data());
+  if (!texture) {
+    state.SkipWithError(device.LastError().c_str());
+    return;
+  }
+  std::vector<SDL_Vertex> vertices(static_cast<size_t>(kSprites) * 4);
+  std::vector<int> indices;
+  for (int i = 0; i < kSprites; ++i)
+    for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(4 * i + k);
+  int frame = 0;
+  for (auto _ : state) {
+    const float shift = static_cast<float>(frame++ % 8) * 0.25f;
+    for (int i = 0; i < kSprites; ++i) {
+      const float x = static_cast<float>((i * 37) % (kWidth - 48)) + shift, y = static_cast<float>((i * 53) % (kHeight - 48));
+      const SDL_Color white{255, 255, 255, 255};
+      SDL_Vertex* v = &vertices[static_cast<size_t>(i) * 4];
+      v[0] = {{x, y}, white, {0, 0}};
+      v[1] = {{x + kSpritePixels, y}, white, {1, 0}};
+      v[2] = {{x + kSpritePixels, y + kSpritePixels}, white, {1, 1}};
+      v[3] = {{x, y + kSpritePixels}, white, {0, 1}};
+    }
+    device.Clear({20, 30, 20, 255});
+    device.DrawTriangles(texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+    device.Finish();
+  }
+  device.DestroyTexture(texture);
+  state.counters["per_sprite"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSprites,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_SpritesOurRasteriserOneThread(benchmark::State& state) {
+  SoftDevice device(kWidth, kHeight, 1);
+  DrawSprites(state, device);
+}
+void BM_SpritesOurRasteriser(benchmark::State& state) {
+  SoftDevice device(kWidth, kHeight);
+  DrawSprites(state, device);
+}
+// SDL's own software renderer over a surface, through the same drawing-device interface.
+void BM_SpritesSdlSoftwareRenderer(benchmark::State& state) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (!renderer) {
+    state.SkipWithError(SDL_GetError());
+    if (surface) SDL_FreeSurface(surface);
+    return;
+  }
+  {
+    std::unique_ptr<DrawDevice> device = MakeSdlDevice(renderer);
+    DrawSprites(state, *device);
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_SpritesOurRasteriserOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SpritesOurRasteriser)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SpritesSdlSoftwareRenderer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

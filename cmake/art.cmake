@@ -1,4 +1,6 @@
-# Art build: every SVG under assets/art (plus the generated map grounds) -> PNG -> atlas pages + atlas.json.
+# Art build: every SVG under assets/art (plus the generated map grounds) -> PNG -> atlas pages + atlas.json,
+# twice: at the reference size (assets/, what the 854x480 reference screen draws) and at twice it
+# (assets/hd/, the sharper set for tall screens).
 
 # The packer as a library (tests call it directly) and its command-line tool.
 add_library(brakmoor_atlas_pack STATIC ${PROJECT_SOURCE_DIR}/src/tools/atlas_pack.cpp)
@@ -15,12 +17,15 @@ endif()
 set(ART_PNG_DIR ${CMAKE_BINARY_DIR}/art_png)
 set(ART_GEN_DIR ${CMAKE_BINARY_DIR}/art_gen)
 set(ART_OUT_DIR ${CMAKE_BINARY_DIR}/assets)
-file(MAKE_DIRECTORY ${ART_PNG_DIR} ${ART_GEN_DIR} ${ART_OUT_DIR})
+set(ART_HD_PNG_DIR ${ART_PNG_DIR}/hd)
+set(ART_HD_OUT_DIR ${ART_OUT_DIR}/hd)
+file(MAKE_DIRECTORY ${ART_PNG_DIR} ${ART_HD_PNG_DIR} ${ART_GEN_DIR} ${ART_OUT_DIR} ${ART_HD_OUT_DIR})
 
 file(GLOB_RECURSE ART_SVGS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/art/*.svg)
 list(SORT ART_SVGS)
 
 set(ART_PNGS)
+set(ART_HD_PNGS)
 set(ART_STEMS)
 set(ART_STEM_SOURCES)
 
@@ -35,15 +40,18 @@ macro(brakmoor_art_claim_stem stem source)
   list(APPEND ART_STEM_SOURCES ${source})
 endmacro()
 
-# One SVG to its PNG at twice the reference size, collected for the packer.
+# One SVG to its PNGs at the reference size and at twice it, collected for the two packs.
 macro(brakmoor_art_rasterise stem svg)
   set(_art_png ${ART_PNG_DIR}/${stem}.png)
-  add_custom_command(OUTPUT ${_art_png}
-    COMMAND ${RSVG_CONVERT} --zoom 2 --format png -o ${_art_png} ${svg}
+  set(_art_hd_png ${ART_HD_PNG_DIR}/${stem}.png)
+  add_custom_command(OUTPUT ${_art_png} ${_art_hd_png}
+    COMMAND ${RSVG_CONVERT} --zoom 1 --format png -o ${_art_png} ${svg}
+    COMMAND ${RSVG_CONVERT} --zoom 2 --format png -o ${_art_hd_png} ${svg}
     DEPENDS ${svg}
     COMMENT "Rasterising ${stem}"
     VERBATIM)
   list(APPEND ART_PNGS ${_art_png})
+  list(APPEND ART_HD_PNGS ${_art_hd_png})
 endmacro()
 
 foreach(svg ${ART_SVGS})
@@ -88,12 +96,21 @@ endif()
 set(ART_LIST ${ART_PNG_DIR}/atlas_inputs.txt)
 list(JOIN ART_PNGS "\n" ART_LIST_TEXT)
 file(GENERATE OUTPUT ${ART_LIST} CONTENT "${ART_LIST_TEXT}\n")
+set(ART_HD_LIST ${ART_HD_PNG_DIR}/atlas_inputs.txt)
+list(JOIN ART_HD_PNGS "\n" ART_HD_LIST_TEXT)
+file(GENERATE OUTPUT ${ART_HD_LIST} CONTENT "${ART_HD_LIST_TEXT}\n")
 
 add_custom_command(OUTPUT ${ART_OUT_DIR}/atlas.json
   BYPRODUCTS ${ART_OUT_DIR}/atlas_0.png
-  COMMAND $<TARGET_FILE:brakmoor-atlas> --out ${ART_OUT_DIR} --scale 2 --list ${ART_LIST}
+  COMMAND $<TARGET_FILE:brakmoor-atlas> --out ${ART_OUT_DIR} --scale 1 --list ${ART_LIST}
   DEPENDS brakmoor-atlas ${ART_PNGS} ${ART_LIST}
   COMMENT "Packing the sprite atlas"
   VERBATIM)
-add_custom_target(brakmoor_atlas DEPENDS ${ART_OUT_DIR}/atlas.json)
+add_custom_command(OUTPUT ${ART_HD_OUT_DIR}/atlas.json
+  BYPRODUCTS ${ART_HD_OUT_DIR}/atlas_0.png
+  COMMAND $<TARGET_FILE:brakmoor-atlas> --out ${ART_HD_OUT_DIR} --scale 2 --list ${ART_HD_LIST}
+  DEPENDS brakmoor-atlas ${ART_HD_PNGS} ${ART_HD_LIST}
+  COMMENT "Packing the sharper sprite atlas"
+  VERBATIM)
+add_custom_target(brakmoor_atlas DEPENDS ${ART_OUT_DIR}/atlas.json ${ART_HD_OUT_DIR}/atlas.json)
 add_dependencies(brakmoor_assets brakmoor_atlas)

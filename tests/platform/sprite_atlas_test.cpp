@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/sdl/sdl_textures.h"
 #include "tools/atlas_fixture.h"
 
 namespace bm {
@@ -13,6 +15,38 @@ namespace {
 
 namespace fs = std::filesystem;
 using SpriteAtlasTest = testing::AtlasTempDir;
+
+// The built art comes in two sets that give every picture the same world size: the reference one
+// and a sharper one at twice its pixels, for tall screens.
+TEST(BuiltAtlas, TheSharperSetMatchesTheReferenceSetAtTwiceItsPixels) {
+  std::string error;
+  const auto normal = SpriteAtlas::Load(fs::path(BRAKMOOR_ASSET_DIR) / "atlas.json", &error);
+  ASSERT_TRUE(normal) << error;
+  const auto sharp = SpriteAtlas::Load(fs::path(BRAKMOOR_ASSET_DIR) / "hd" / "atlas.json", &error);
+  ASSERT_TRUE(sharp) << error;
+  EXPECT_EQ(normal->scale(), 1.0f);
+  EXPECT_EQ(sharp->scale(), 2.0f);
+  ASSERT_EQ(normal->sprites().size(), sharp->sprites().size());
+  for (const char* name : {"map_ground_01", "enemy_1", "tower_minigun_1_base", "fx_spark"}) {
+    SCOPED_TRACE(name);
+    const AtlasSprite* a = normal->Find(name);
+    const AtlasSprite* b = sharp->Find(name);
+    ASSERT_TRUE(a && b);
+    EXPECT_NEAR(normal->WorldWidth(*a), sharp->WorldWidth(*b), 0.01f);
+    EXPECT_NEAR(normal->WorldHeight(*a), sharp->WorldHeight(*b), 0.01f);
+  }
+}
+
+TEST_F(SpriteAtlasTest, TallScreensDrawFromTheSharperSetWhenItWasBuilt) {
+  const fs::path assets = dir / "assets";
+  fs::create_directories(assets);
+  EXPECT_EQ(AtlasManifestFor(1080, assets), assets / "atlas.json");  // not built: the reference set
+  fs::create_directories(assets / "hd");
+  std::ofstream(assets / "hd" / "atlas.json") << "{}";
+  EXPECT_EQ(AtlasManifestFor(480, assets), assets / "atlas.json");
+  EXPECT_EQ(AtlasManifestFor(719, assets), assets / "atlas.json");
+  EXPECT_EQ(AtlasManifestFor(720, assets), assets / "hd" / "atlas.json");
+}
 
 TEST_F(SpriteAtlasTest, ReadsWhatThePackerWrites) {
   const std::vector<fs::path> pngs = {WritePng("png/enemy_3.png", Pattern(84, 84, 1)),

@@ -64,6 +64,7 @@ void SdlRenderer::SetAtlasPath(const std::filesystem::path& manifest) {
 }
 
 void SdlRenderer::RenderFrame(Engine& engine) {
+  textures_.ChooseSetFor(engine.screenSize.y);
   frameRate_.Tick(engine.time.unscaledDeltaTime);
   drawCalls_ = 0;
 

@@ -7,7 +7,20 @@
 #include "platform/asset_dir.h"
 
 namespace bm {
+std::filesystem::path AtlasManifestFor(float screenHeight, const std::filesystem::path& assetDir) {
+  const std::filesystem::path sharp = assetDir / "hd" / "atlas.json";
+  std::error_code ec;
+  if (screenHeight >= kSharpAtlasFromHeight && std::filesystem::exists(sharp, ec)) return sharp;
+  return assetDir / "atlas.json";
+}
+
 SdlTextures::SdlTextures(DrawDevice& device) : device_(device), manifest_(AssetDir() / "atlas.json") {}
+
+void SdlTextures::ChooseSetFor(float screenHeight) {
+  if (setChosen_ || atlasTried_) return;
+  setChosen_ = true;
+  manifest_ = AtlasManifestFor(screenHeight, AssetDir());
+}
 
 SdlTextures::~SdlTextures() {
   for (Page& p : pages_)
@@ -25,6 +38,7 @@ void SdlTextures::SetAtlasPath(std::filesystem::path manifest) {
   whiteReady_ = false;
   missingLogged_.clear();
   manifest_ = std::move(manifest);
+  setChosen_ = true;  // the caller's choice stands
 }
 
 const SpriteAtlas* SdlTextures::atlas() {

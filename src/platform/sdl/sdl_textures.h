@@ -21,6 +21,13 @@ struct SpriteRegion {
   explicit operator bool() const { return texture != nullptr; }
 };
 
+// Screens at least this many pixels tall draw from the sharper atlas set (twice the reference size).
+inline constexpr float kSharpAtlasFromHeight = 720;
+
+// The atlas manifest for a screen this tall: assetDir/hd/atlas.json on a tall screen when it was
+// built, else assetDir/atlas.json (pictures at the reference size, as the 854x480 screen draws them).
+std::filesystem::path AtlasManifestFor(float screenHeight, const std::filesystem::path& assetDir);
+
 class SdlTextures {
  public:
   // Textures are made on `device`, which must outlive this object.
@@ -31,6 +38,9 @@ class SdlTextures {
 
   // Uses this manifest instead of AssetDir()/atlas.json; takes effect at the next look-up.
   void SetAtlasPath(std::filesystem::path manifest);
+  // Picks the atlas set for the screen's height, once, before the atlas is first read (unless a
+  // manifest was set): a later resize keeps the set, as reloading every page would stall a frame.
+  void ChooseSetFor(float screenHeight);
 
   // The atlas, read on the first call; nullptr when there is none (logged once).
   const SpriteAtlas* atlas();
@@ -58,6 +68,7 @@ class SdlTextures {
   DrawDevice& device_;
   std::filesystem::path manifest_;
   bool atlasTried_ = false;
+  bool setChosen_ = false;
   std::optional<SpriteAtlas> atlas_;
   std::vector<Page> pages_;
   std::vector<const DeviceTexture*> opaque_;
