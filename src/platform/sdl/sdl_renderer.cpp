@@ -64,7 +64,7 @@ void SdlRenderer::SetAtlasPath(const std::filesystem::path& manifest) {
 }
 
 void SdlRenderer::RenderFrame(Engine& engine) {
-  textures_.ChooseSetFor(engine.screenSize.y);
+  if (textures_.ChooseSetFor(engine.screenSize.y)) sprites_.clear();  // a tall screen draws the sharper set
   frameRate_.Tick(engine.time.unscaledDeltaTime);
   drawCalls_ = 0;
 

@@ -16,10 +16,16 @@ std::filesystem::path AtlasManifestFor(float screenHeight, const std::filesystem
 
 SdlTextures::SdlTextures(DrawDevice& device) : device_(device), manifest_(AssetDir() / "atlas.json") {}
 
-void SdlTextures::ChooseSetFor(float screenHeight) {
-  if (setChosen_ || atlasTried_) return;
+bool SdlTextures::ChooseSetFor(float screenHeight) {
+  const bool tall = screenHeight >= kSharpAtlasFromHeight;
+  if (manifestGiven_ || (setChosen_ && tall == tall_)) return false;
   setChosen_ = true;
-  manifest_ = AtlasManifestFor(screenHeight, AssetDir());
+  tall_ = tall;
+  std::filesystem::path wanted = AtlasManifestFor(screenHeight, AssetDir());
+  if (wanted == manifest_) return false;
+  Unload();
+  manifest_ = std::move(wanted);
+  return true;
 }
 
 SdlTextures::~SdlTextures() {
@@ -28,7 +34,7 @@ SdlTextures::~SdlTextures() {
   if (plainWhite_) device_.DestroyTexture(plainWhite_);
 }
 
-void SdlTextures::SetAtlasPath(std::filesystem::path manifest) {
+void SdlTextures::Unload() {
   for (Page& p : pages_)
     if (p.texture) device_.DestroyTexture(p.texture);
   pages_.clear();
@@ -37,8 +43,12 @@ void SdlTextures::SetAtlasPath(std::filesystem::path manifest) {
   atlasTried_ = false;
   whiteReady_ = false;
   missingLogged_.clear();
+}
+
+void SdlTextures::SetAtlasPath(std::filesystem::path manifest) {
+  Unload();
   manifest_ = std::move(manifest);
-  setChosen_ = true;  // the caller's choice stands
+  manifestGiven_ = true;  // the caller's choice stands whatever the screen
 }
 
 const SpriteAtlas* SdlTextures::atlas() {

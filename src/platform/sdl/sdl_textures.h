@@ -38,9 +38,9 @@ class SdlTextures {
 
   // Uses this manifest instead of AssetDir()/atlas.json; takes effect at the next look-up.
   void SetAtlasPath(std::filesystem::path manifest);
-  // Picks the atlas set for the screen's height, once, before the atlas is first read (unless a
-  // manifest was set): a later resize keeps the set, as reloading every page would stall a frame.
-  void ChooseSetFor(float screenHeight);
+  // Picks the atlas set for the screen's height (unless a manifest was set); true when it changed,
+  // so regions looked up before are stale. Crossing the height reloads the pages once.
+  bool ChooseSetFor(float screenHeight);
 
   // The atlas, read on the first call; nullptr when there is none (logged once).
   const SpriteAtlas* atlas();
@@ -68,7 +68,8 @@ class SdlTextures {
   DrawDevice& device_;
   std::filesystem::path manifest_;
   bool atlasTried_ = false;
-  bool setChosen_ = false;
+  bool setChosen_ = false, tall_ = false, manifestGiven_ = false;
+  void Unload();
   std::optional<SpriteAtlas> atlas_;
   std::vector<Page> pages_;
   std::vector<const DeviceTexture*> opaque_;
