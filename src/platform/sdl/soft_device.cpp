@@ -12,6 +12,10 @@
 #include <new>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bm {
 
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian RGBA words");
@@ -99,6 +103,7 @@ struct SoftDevice::Prim {
   Sample sample = Sample::Const;
   bool blend = true;
   bool flatColor = true;
+  bool simd = true;  // the device's simdSpans when queued
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixel box, half-open
   uint32_t color = 0;                  // Const: the finished source pixel; otherwise the modulating colour
   const Texture* texture = nullptr;
@@ -263,6 +268,53 @@ void SampleSpan(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, in
   }
 }
 
+#if defined(__SSE2__)
+// BilinearRowSpan<true, kMod> two pixels at a time in 16-bit lanes: the same integer steps as Lerp,
+// Modulate and Blend (every sum stays below 65536), so the pixels are the scalar code's to the bit.
+// A pixel whose four texels are all see-through blends with alpha 0 and keeps its colour, as the
+// scalar code's skip does.
+template <bool kMod>
+void BilinearRowSpanBlendSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, int64_t dtx, int64_t ty,
+                              uint32_t mod) {
+  const int64_t iy = ty >> 16;
+  const uint32_t fy = static_cast<uint32_t>(ty >> 8) & 255u;
+  const uint32_t* ra = &t.px[static_cast<size_t>(std::clamp<int64_t>(iy, 0, t.h - 1) * t.w)];
+  const uint32_t* rb = &t.px[static_cast<size_t>(std::clamp<int64_t>(iy + 1, 0, t.h - 1) * t.w)];
+  const int64_t last = t.w - 1;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fyv = _mm_set1_epi16(static_cast<short>(fy)), gyv = _mm_set1_epi16(static_cast<short>(256 - fy));
+  const __m128i modv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
+  const __m128i round128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  auto widen = [&](uint32_t a, uint32_t b) { return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)), zero); };
+  int i = 0;
+  for (; i + 1 < n; i += 2, tx += 2 * dtx) {
+    const int64_t t0 = tx, t1 = tx + dtx;
+    const int64_t i0 = t0 >> 16, i1 = t1 >> 16;
+    const int64_t a0 = std::clamp<int64_t>(i0, 0, last), b0 = std::clamp<int64_t>(i0 + 1, 0, last);
+    const int64_t a1 = std::clamp<int64_t>(i1, 0, last), b1 = std::clamp<int64_t>(i1 + 1, 0, last);
+    const short f0 = static_cast<short>((t0 >> 8) & 255), f1 = static_cast<short>((t1 >> 8) & 255);
+    const __m128i fx = _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0);
+    const __m128i gx = _mm_sub_epi16(_mm_set1_epi16(256), fx);
+    const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(ra[a0], ra[a1]), gx), _mm_mullo_epi16(widen(ra[b0], ra[b1]), fx)), 8);
+    const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(rb[a0], rb[a1]), gx), _mm_mullo_epi16(widen(rb[b0], rb[b1]), fx)), 8);
+    __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gyv), _mm_mullo_epi16(bottom, fyv)), 8);
+    if constexpr (kMod) {
+      const __m128i p = _mm_add_epi16(_mm_mullo_epi16(src, modv), round128);
+      src = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+    }
+    // dst = src*a + dst*(255-a), alpha a*255 + dstA*(255-a), each /255 rounded.
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i srcA = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), _mm_and_si128(alphaLanes, c255));
+    const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(srcA, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha))), round128);
+    const __m128i out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out, out));
+  }
+  if (i < n) BilinearRowSpan<true, kMod>(d + i, n - i, t, tx, dtx, ty, mod);
+}
+#endif
+
 template <bool kBlend>
 void SpanDispatch(const SoftDevice::Prim& p, uint32_t* d, int n, int64_t tx, int64_t ty, int64_t dtx, int64_t dty) {
   const SoftDevice::Texture& t = *p.texture;
@@ -272,6 +324,15 @@ void SpanDispatch(const SoftDevice::Prim& p, uint32_t* d, int n, int64_t tx, int
     if (mod) ExactRowSpan<kBlend, true>(d, n, t, tx, ty, p.color);
     else ExactRowSpan<kBlend, false>(d, n, t, tx, ty, p.color);
   } else if (p.sample == Sample::Bilinear && rowConst) {
+#if defined(__SSE2__)
+    if constexpr (kBlend) {
+      if (p.simd) {
+        if (mod) BilinearRowSpanBlendSse2<true>(d, n, t, tx, dtx, ty, p.color);
+        else BilinearRowSpanBlendSse2<false>(d, n, t, tx, dtx, ty, p.color);
+        return;
+      }
+    }
+#endif
     if (mod) BilinearRowSpan<kBlend, true>(d, n, t, tx, dtx, ty, p.color);
     else BilinearRowSpan<kBlend, false>(d, n, t, tx, dtx, ty, p.color);
   } else {
@@ -398,6 +459,7 @@ void SoftDevice::SetClip(const SDL_Rect* clip) {
 void SoftDevice::Push(const Prim& p) {
   if (p.x1 <= p.x0 || p.y1 <= p.y0) return;
   prims_.push_back(p);
+  prims_.back().simd = simdSpans;
   queuedArea_ += static_cast<int64_t>(p.x1 - p.x0) * (p.y1 - p.y0);
   if (prims_.size() >= (1u << 20)) Finish();  // keeps the queue's memory bounded
 }

@@ -47,6 +47,9 @@ class SoftDevice final : public DrawDevice {
   int height() const { return height_; }
   // Off: every triangle takes the general path (tests compare the two).
   bool rectFastPath = true;
+  // Off: spans take the plain per-pixel code instead of the vector one, where there is one (tests
+  // compare the two, which must agree to the bit).
+  bool simdSpans = true;
 
   struct Texture;
   struct Prim;

@@ -172,6 +172,40 @@ TEST(SoftDeviceTest, RectanglePathGivesTheGeneralPathsPixels) {
   }
 }
 
+// The vector spans give the plain code's pixels to the bit: scaled up and down, odd widths, tinted
+// and untinted, over a background with its own alpha, texels from opaque to see-through.
+TEST(SoftDeviceTest, VectorSpansGiveThePlainSpansPixelsExactly) {
+  struct Case {
+    const char* what;
+    float x0, y0, x1, y1;
+    SDL_Color tint;
+  };
+  const Case cases[] = {
+      {"magnified, tinted", 3.3f, 2.7f, 30.6f, 25.1f, {230, 255, 200, 220}},
+      {"shrunk, untinted", 1.25f, 1.75f, 6.9f, 5.2f, {255, 255, 255, 255}},
+      {"one pixel wide", 10.5f, 3, 11.5f, 29, {255, 128, 64, 255}},
+      {"odd width, half see-through tint", 0.5f, 0.5f, 31.5f, 17, {255, 255, 255, 128}},
+  };
+  std::vector<uint32_t> texels = Gradient();
+  texels[5] = 0;            // a see-through texel among opaque ones
+  texels[10] |= 0xFF000000;  // and an opaque one
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> pictures[2];
+    for (int vector = 0; vector < 2; ++vector) {
+      SoftDevice d(32, 32, 1);
+      d.simdSpans = vector == 1;
+      DeviceTexture* t = d.CreateTexture(4, 4, texels.data());
+      d.Clear({20, 40, 60, 200});
+      Quad(d, t, c.x0, c.y0, c.x1, c.y1, c.tint);
+      Quad(d, t, c.x1, c.y1, c.x0 + 2, c.y0 + 1, c.tint);  // flipped, over the first
+      pictures[vector] = Read(d);
+      d.DestroyTexture(t);
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+  }
+}
+
 TEST(SoftDeviceTest, TurnedShapesCoverExactlyThePixelCentresInsideThemOnce) {
   // A turned square and a fan-built octagon, translucent: a pixel drawn twice would be brighter.
   SoftDevice d(64, 64, 1);
