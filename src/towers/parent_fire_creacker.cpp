@@ -154,8 +154,14 @@ void ParentFireCreacker::OnOffAnimationGun(std::string_view on) {
   if (turret != gunTurret_) {
     gunTurret_ = turret;
     gunAnimator_ = turret->GetComponent<Animator>();
+    gunOn_ = -1;
   }
-  if (gunAnimator_) gunAnimator_->SetBool("isGun", on == "On");
+  // Only this tower sets its turret's "isGun": tell the animator when it changes.
+  const int wanted = on == "On" ? 1 : 0;
+  if (gunAnimator_ && wanted != gunOn_) {
+    gunAnimator_->SetBool("isGun", wanted == 1);
+    gunOn_ = wanted;
+  }
 }
 
 void ParentFireCreacker::Fire() { OnOffAnimationGun("On"); }

@@ -178,6 +178,7 @@ class ParentFireCreacker : public Component {
  private:
   SceneObject* gunTurret_ = nullptr;  // the turret whose animator is kept below
   Animator* gunAnimator_ = nullptr;
+  int gunOn_ = -1;  // the "isGun" last given to gunAnimator_ (-1: not yet)
 };
 
 // Angle difference b - a wrapped into (-180, 180].
