@@ -78,16 +78,19 @@ if(TARGET brakmoor-mapart)
       COMMENT "Drawing ${stem}"
       VERBATIM)
     brakmoor_art_rasterise(${stem} ${svg})
-    # The menu's picture of the map: the same ground drawn small (156 x 117 reference pixels, at 2x).
+    # The menu's picture of the map: the same ground drawn small (156 x 117 reference pixels, and at 2x).
     set(thumb map_thumb_${CMAKE_MATCH_1})
     brakmoor_art_claim_stem(${thumb} ${json})
     set(_thumb_png ${ART_PNG_DIR}/${thumb}.png)
-    add_custom_command(OUTPUT ${_thumb_png}
-      COMMAND ${RSVG_CONVERT} --width 312 --height 234 --format png -o ${_thumb_png} ${svg}
+    set(_thumb_hd_png ${ART_HD_PNG_DIR}/${thumb}.png)
+    add_custom_command(OUTPUT ${_thumb_png} ${_thumb_hd_png}
+      COMMAND ${RSVG_CONVERT} --width 156 --height 117 --format png -o ${_thumb_png} ${svg}
+      COMMAND ${RSVG_CONVERT} --width 312 --height 234 --format png -o ${_thumb_hd_png} ${svg}
       DEPENDS ${svg}
       COMMENT "Rasterising ${thumb}"
       VERBATIM)
     list(APPEND ART_PNGS ${_thumb_png})
+    list(APPEND ART_HD_PNGS ${_thumb_hd_png})
   endforeach()
 endif()
 
