@@ -15,6 +15,7 @@
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
+#include "menu/button_scene_begin.h"
 #include "towers/fire_creacker_called_first.h"
 #include "towers/fire_straight.h"
 #include "towers/parent_fire_creacker.h"
@@ -59,7 +60,7 @@ void ResetProgramCounters() {
   GameController::isEndGame = false;
   GameController::numberFireCreacker = 0;
   ButtonGame::isClickWave = false;
-  ButtonGame::isBackFromGamePlay = false;
+  ButtonSceneBegin::isBackFromGamePlay = false;
   EnemyMoveController::timeCallOneEnmeyDefault = 1.2f;
 }
 
