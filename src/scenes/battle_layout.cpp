@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
-#include <nlohmann/json.hpp>
+#include "scenes/data_reader.h"
 
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
@@ -28,55 +26,35 @@
 namespace bm {
 namespace {
 
-using Json = nlohmann::json;
-
 constexpr float kScreenCentreX = 28.79111f;  // the screen layer's region of world space
 constexpr int kBuyButtons = 8;
 
 // ---------------------------------------------------------------- parser
 
-struct LayoutError {
-  std::string pointer;
-  std::string reason;
-};
-
-[[noreturn]] void Fail(const std::string& pointer, const std::string& reason) { throw LayoutError{pointer, reason}; }
+[[noreturn]] void Fail(const std::string& pointer, const std::string& reason) { DataFail(pointer, reason); }
 
 std::string Where(const std::string& pointer) { return pointer.empty() ? "(root)" : pointer; }
 
-const char* TypeName(const Json& v) { return v.type_name(); }
+const char* TypeName(const Json& v) { return DataTypeName(v); }
 
-float ReadFloat(const Json& v, const std::string& p) {
-  if (!v.is_number()) Fail(p, std::string("expected a number, got ") + TypeName(v));
-  const double d = v.get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > 1e6) Fail(p, "not a finite number of sensible size");
-  return static_cast<float>(d);
-}
-
-int ReadInt(const Json& v, const std::string& p) {
+int ReadOrder(const Json& v, const std::string& p) {
   if (!v.is_number_integer()) Fail(p, std::string("expected an integer, got ") + TypeName(v));
-  const long long i = v.get<long long>();
-  if (i < -1000000 || i > 1000000) Fail(p, "integer out of range");
-  return static_cast<int>(i);
+  return ReadInt(v, p, kOrderRange);
 }
 
-std::vector<float> ReadNumbers(const Json& v, const std::string& p, size_t minN, size_t maxN, const char* shape) {
+std::vector<float> ReadNumbers(const Json& v, const std::string& p, size_t minN, size_t maxN, const char* shape,
+                               FloatRange range) {
   if (!v.is_array() || v.size() < minN || v.size() > maxN) Fail(p, std::string("expected ") + shape);
-  std::vector<float> out;
-  for (size_t i = 0; i < v.size(); ++i) out.push_back(ReadFloat(v[i], p + "/" + std::to_string(i)));
-  return out;
+  return ReadFloats(v, p, minN, maxN, range);
 }
 
 Color ReadColor(const Json& v, const std::string& p) {
-  std::vector<float> c = ReadNumbers(v, p, 3, 4, "[r, g, b] or [r, g, b, a]");
-  for (size_t i = 0; i < c.size(); ++i)
-    if (c[i] < 0 || c[i] > 1) Fail(p + "/" + std::to_string(i), "colour parts lie in 0..1");
+  std::vector<float> c = ReadNumbers(v, p, 3, 4, "[r, g, b] or [r, g, b, a]", {0, 1});
   return {c[0], c[1], c[2], c.size() > 3 ? c[3] : 1.0f};
 }
 
 Vec2 ReadSize(const Json& v, const std::string& p) {
-  std::vector<float> s = ReadNumbers(v, p, 2, 2, "[width, height]");
-  if (s[0] <= 0 || s[1] <= 0) Fail(p, "sizes must be above 0");
+  std::vector<float> s = ReadNumbers(v, p, 2, 2, "[width, height]", kSizeRange);
   return {s[0], s[1]};
 }
 
@@ -114,7 +92,7 @@ LayoutNode ReadNode(const Json& j, const std::string& p, std::set<std::string>& 
   if (n.name.empty()) Fail(p + "/name", "must not be empty");
   if (!names.insert(n.name).second) Fail(p + "/name", "duplicate object name \"" + n.name + "\"");
   if (auto it = j.find("pos"); it != j.end()) {
-    std::vector<float> v = ReadNumbers(*it, p + "/pos", 2, 3, "[x, y] or [x, y, z]");
+    std::vector<float> v = ReadNumbers(*it, p + "/pos", 2, 3, "[x, y] or [x, y, z]", kWorldRange);
     n.pos = {v[0], v[1], v.size() > 2 ? v[2] : 0.0f};
   }
   if (auto it = j.find("scale"); it != j.end()) n.scale = ReadSize(*it, p + "/scale");
@@ -139,7 +117,7 @@ LayoutNode ReadNode(const Json& j, const std::string& p, std::set<std::string>& 
     }
     if (auto s = it->find("size"); s != it->end()) n.shapeSize = ReadSize(*s, sp + "/size");
     if (auto c = it->find("color"); c != it->end()) n.shapeColor = ReadColor(*c, sp + "/color");
-    if (auto o = it->find("order"); o != it->end()) n.shapeOrder = ReadInt(*o, sp + "/order");
+    if (auto o = it->find("order"); o != it->end()) n.shapeOrder = ReadOrder(*o, sp + "/order");
   }
   if (auto it = j.find("sprite"); it != j.end()) {
     if (!it->is_string() || it->get<std::string>().empty()) Fail(p + "/sprite", "expected a sprite name");
@@ -154,11 +132,10 @@ LayoutNode ReadNode(const Json& j, const std::string& p, std::set<std::string>& 
       n.text = t->get<std::string>();
     }
     if (auto s = it->find("size"); s != it->end()) {
-      n.fontSize = ReadFloat(*s, tp + "/size");
-      if (n.fontSize <= 0) Fail(tp + "/size", "must be above 0");
+      n.fontSize = ReadFloat(*s, tp + "/size", kSizeRange);
     }
     if (auto c = it->find("color"); c != it->end()) n.textColor = ReadColor(*c, tp + "/color");
-    if (auto o = it->find("order"); o != it->end()) n.textOrder = ReadInt(*o, tp + "/order");
+    if (auto o = it->find("order"); o != it->end()) n.textOrder = ReadOrder(*o, tp + "/order");
     if (auto w = it->find("wrap"); w != it->end()) {
       if (!w->is_boolean()) Fail(tp + "/wrap", std::string("expected a boolean, got ") + TypeName(*w));
       n.textWrap = w->get<bool>();
@@ -210,20 +187,13 @@ void CheckEndPanel(const LayoutNode& panel) {
   if (stars.children.size() < 3) Fail(stars.pointer + "/children", "expected at least 3 stars");
 }
 
-LayoutData ReadLayout(const std::string& text, const std::string& file) {
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    Fail("", std::string("not JSON: error at byte ") + std::to_string(e.byte));
-  }
+LayoutData ReadLayout(const Json& j, const std::string& file) {
   CheckKeys(j, "", {"reference", "panelSpeed", "nodes"});
   LayoutData d;
   d.file = file;
   if (auto it = j.find("reference"); it != j.end()) d.reference = ReadSize(*it, "/reference");
   if (auto it = j.find("panelSpeed"); it != j.end()) {
-    d.panelSpeed = ReadFloat(*it, "/panelSpeed");
-    if (d.panelSpeed <= 0 || d.panelSpeed > 100) Fail("/panelSpeed", "must lie in (0, 100]");
+    d.panelSpeed = ReadFloat(*it, "/panelSpeed", {0, 100, true});
   }
   auto nodes = j.find("nodes");
   if (nodes == j.end()) Fail("/nodes", "missing");
@@ -405,25 +375,12 @@ const std::vector<std::string>& RequiredLayoutNames() {
 }
 
 std::optional<LayoutData> ParseLayout(const std::string& text, const std::string& file, std::string& error) {
-  try {
-    return ReadLayout(text, file);
-  } catch (const LayoutError& e) {
-    error = file + ": " + Where(e.pointer) + ": " + e.reason;
-  } catch (const Json::exception& e) {
-    error = file + ": (root): " + e.what();
-  }
-  return std::nullopt;
+  return ReadDataText<LayoutData>(text, file, error, [&](const Json& j) { return ReadLayout(j, file); });
 }
 
 std::optional<LayoutData> LoadLayout(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": (root): cannot read the file";
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseLayout(text.str(), path, error);
+  std::optional<std::string> text = ReadDataFile(path, error);
+  return text ? ParseLayout(*text, path, error) : std::nullopt;
 }
 
 BattleScreen BuildBattleScreen(Engine& engine, const LayoutData& layout, GameController& gc) {

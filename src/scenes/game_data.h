@@ -93,6 +93,9 @@ struct MapData {
   DecorationData decorations;
 };
 
+// Map files are numbered map01.json to map999.json.
+inline constexpr int kMaxMapFiles = 999;
+
 struct GameData {
   std::string dataDir;  // the folder the data came from (towers and layout are read there too)
   std::vector<EnemyKindData> enemies;
@@ -103,7 +106,8 @@ struct GameData {
 };
 
 // Reads data/enemies.json and data/maps/map01.json, map02.json, ... (consecutive numbers,
-// stopping at the first missing file) from dataDir. Never throws; errors are collected.
+// stopping at the first missing file) from dataDir. Never throws; errors are collected. Bounds of
+// the fields above: their families in scenes/data_reader.h, named where each field is read.
 GameData LoadGameData(const std::string& dataDir);
 
 // Parsers for one file's text, for tests and tools; on failure return nothing and set error

@@ -223,7 +223,7 @@ TEST(MapDecorations, DataPlacesThemAndDefaultsKeepOlderMapsLoading) {
     const char* decorations;
     const char* message;
   } bad[] = {
-      {R"({"arrows": {"speedMove": 0}})", "m.json: /decorations/arrows/speedMove: must be in 1..40, got 0"},
+      {R"({"arrows": {"speedMove": 0}})", "m.json: /decorations/arrows/speedMove: must be between 1 and 40, got 0"},
       {R"({"movers": [{"sprite": "../x"}]})", "m.json: /decorations/movers/0/sprite: expected a picture name"},
       {R"({"mover": []})", "m.json: /decorations/mover: unknown field"},
   };

@@ -285,16 +285,16 @@ TEST(ParseMapTest, RefusesBrokenMapsWithPathAndReason) {
       {set("/name", 5), 17, "/name: expected a string, got number"},
       {set("/ground", "lava"), 17, "/ground: expected \"grass\", \"sand\" or \"snow\", got \"lava\""},
       {set("/helht", 20), 17, "/helht: unknown field"},
-      {set("/setMoney", -1), 17, "/setMoney: must not be negative, got -1"},
+      {set("/setMoney", -1), 17, "/setMoney: must be between 0 and 1000000, got -1"},
       {set("/setMoney", 2.5), 17, "/setMoney: expected an integer, got 2.5"},
-      {set("/setMoney", 1e10), 17, "/setMoney: integer out of range"},
-      {set("/helth", 0), 17, "/helth: must be above 0, got 0"},
-      {set("/timeEndGame", -0.5), 17, "/timeEndGame: must not be negative, got -0.5"},
-      {set("/timeEndGame", "RAW:-1e39"), 17, "/timeEndGame: not a finite number"},
-      {set("/widthRoad", "RAW:1e39"), 17, "/widthRoad: not a finite number"},
-      {set("/widthRoad", 1.5), 17, "/widthRoad: must be in [0, 1], got 1.5"},
-      {set("/numberRoadRandom", 21), 17, "/numberRoadRandom: must be in 0..20, got 21"},
-      {set("/numberRoadRandom", -1), 17, "/numberRoadRandom: must be in 0..20, got -1"},
+      {set("/setMoney", 1e10), 17, "/setMoney: must be between 0 and 1000000, got 1e+10"},
+      {set("/helth", 0), 17, "/helth: must be between 1 and 1000000, got 0"},
+      {set("/timeEndGame", -0.5), 17, "/timeEndGame: must be at least 0 and at most 600, got -0.5"},
+      {set("/timeEndGame", "RAW:-1e39"), 17, "/timeEndGame: must be at least 0 and at most 600, got -1e+39"},
+      {set("/widthRoad", "RAW:1e39"), 17, "/widthRoad: must be at least 0 and at most 1, got 1e+39"},
+      {set("/widthRoad", 1.5), 17, "/widthRoad: must be at least 0 and at most 1, got 1.5"},
+      {set("/numberRoadRandom", 21), 17, "/numberRoadRandom: must be between 0 and 20, got 21"},
+      {set("/numberRoadRandom", -1), 17, "/numberRoadRandom: must be between 0 and 20, got -1"},
       {set("/isTurnAutomatic", 1), 17, "/isTurnAutomatic: expected a boolean, got number"},
       {erase("", "roads"), 17, "/roads: missing"},
       {set("/roads", Json::array()), 17, "/roads: needs at least 1 road"},
@@ -309,8 +309,8 @@ TEST(ParseMapTest, RefusesBrokenMapsWithPathAndReason) {
       {set("/roads/1/water", "yes"), 17, "/roads/1/water: expected a boolean, got string"},
       {set("/land/0/circle", Json::parse(R"({"center": [0, 0], "radius": 1})")), 17,
        "/land/0: expected exactly one of \"box\" or \"circle\""},
-      {set("/land/1/circle/radius", 0), 17, "/land/1/circle/radius: must be above 0, got 0"},
-      {set("/land/0/box/size", Json::parse("[2, -1]")), 17, "/land/0/box/size: width and height must be above 0"},
+      {set("/land/1/circle/radius", 0), 17, "/land/1/circle/radius: must be above 0 and at most 50, got 0"},
+      {set("/land/0/box/size", Json::parse("[2, -1]")), 17, "/land/0/box/size/1: must be above 0 and at most 1000, got -1"},
       {set("/tunnels", Json::parse(R"([{"box": {"size": [1, 1]}}])")), 17, "/tunnels/0/box/center: missing"},
       {erase("", "spots"), 17, "/spots: missing"},
       {set("/spots", Json::array()), 17, "/spots: needs at least 1 spot"},
@@ -323,7 +323,7 @@ TEST(ParseMapTest, RefusesBrokenMapsWithPathAndReason) {
       {set("/waves/3/0/kind", 19), 17, "/waves/3/0/kind: kind 19 has no enemy template (17 kinds)"},
       {set("/waves/3/0/kind", 0), 17, "/waves/3/0/kind: kind 0 has no enemy template (17 kinds)"},
       {erase("/waves/1/0", "count"), 17, "/waves/1/0/count: missing"},
-      {set("/waves/1/0/count", 0), 17, "/waves/1/0/count: must be above 0, got 0"},
+      {set("/waves/1/0/count", 0), 17, "/waves/1/0/count: must be between 1 and 500, got 0"},
       {set("/waves/1/0/spacing", 0), 17, "/waves/1/0/spacing: must be above 0 and at most 30, got 0"},
       {set("/waves/1/0/spacing", 30.5), 17, "/waves/1/0/spacing: must be above 0 and at most 30, got 30.5"},
       {set("/waves/1/0/delay", 1), 17, "/waves/1/0/delay: unknown field"},
@@ -359,7 +359,7 @@ TEST(ParseMapTest, RefusesTextThatIsNotAJsonObject) {
   EXPECT_EQ(error.rfind("m.json: (root): not JSON: error at byte 14: ", 0), 0u) << error;
   // A number beyond a double's range is refused where it stands.
   EXPECT_FALSE(ParseMap("{\"helth\": 1e999}", "m.json", 1, 17, error));
-  EXPECT_EQ(error, "m.json: (root): not JSON: error at byte 15: number overflow parsing '1e999'");
+  EXPECT_EQ(error, "m.json: /helth: number overflow parsing '1e999'");
   EXPECT_FALSE(ParseMap("", "m.json", 1, 17, error));
   EXPECT_EQ(error.rfind("m.json: (root): not JSON: error at byte 1: ", 0), 0u) << error;
   EXPECT_FALSE(ParseMap("[1, 2]", "m.json", 1, 17, error));
@@ -394,16 +394,16 @@ TEST(ParseEnemiesTest, ReadsKindsWithDefaultsAndColours) {
 TEST(ParseEnemiesTest, RefusesBrokenKindsWithPathAndReason) {
   struct Case { const char* pointer; Json value; const char* expected; };
   const Case cases[] = {
-      {"/enemies/0/heart", 0, "/enemies/0/heart: must be above 0, got 0"},
-      {"/enemies/1/getMoney", -1, "/enemies/1/getMoney: must not be negative, got -1"},
-      {"/enemies/1/speedMove", 0, "/enemies/1/speedMove: must be above 0, got 0"},
-      {"/enemies/1/speedMove", "RAW:1e39", "/enemies/1/speedMove: not a finite number"},
+      {"/enemies/0/heart", 0, "/enemies/0/heart: must be above 0 and at most 1e+08, got 0"},
+      {"/enemies/1/getMoney", -1, "/enemies/1/getMoney: must be between 0 and 1000000, got -1"},
+      {"/enemies/1/speedMove", 0, "/enemies/1/speedMove: must be above 0 and at most 100, got 0"},
+      {"/enemies/1/speedMove", "RAW:1e39", "/enemies/1/speedMove: must be above 0 and at most 100, got 1e+39"},
       {"/enemies/1/color", "#ff80", "/enemies/1/color: expected a colour \"#rrggbb\", got \"#ff80\""},
       {"/enemies/1/color", "#ff80zz", "/enemies/1/color: expected a colour \"#rrggbb\", got \"#ff80zz\""},
       {"/enemies/1/kind", 3, "/enemies/1/kind: expected kind 2 (kinds run 1..N in order), got 3"},
       {"/enemies/0/kind", "1", "/enemies/0/kind: expected an integer, got string"},
       {"/enemies/1/posShadow", Json::parse("[1]"), "/enemies/1/posShadow: expected [x, y] or [x, y, z]"},
-      {"/enemies/1/size", 0, "/enemies/1/size: must be above 0, got 0"},
+      {"/enemies/1/size", 0, "/enemies/1/size: must be above 0 and at most 50, got 0"},
       {"/enemies/0/name", "", "/enemies/0/name: must not be empty"},
       {"/enemies/0/hp", 5, "/enemies/0/hp: unknown field"},
       {"/enemies", Json::array(), "/enemies: needs at least 1 enemy kind"},

@@ -431,7 +431,7 @@ TEST(ItemData, ShippedFileLoadsAndBrokenValuesAreRefused) {
       {"\"cartridgeCount\":4", "\"cartridgeCount\":0", "items.json: /airStrike/cartridgeCount: must be between 1 and 64"},
       {"\"mapUnlockFireCracker7\":6", "\"mapUnlockFireCracker7\":6,\"extra\":1", "items.json: /charges/extra: unknown field"},
       {"\"fallSeconds\":0.5", "\"fallSecs\":0.5", "items.json: /bomb/fallSeconds: missing"},
-      {"{\"bomb\"", "[{\"bomb\"", "items.json: (root): not valid JSON"},
+      {"{\"bomb\"", "[{\"bomb\"", "items.json: (root): not JSON"},
   };
   for (const Case& c : broken) {
     std::string text = good;
