@@ -22,6 +22,7 @@
 #include "services/online_manager.h"
 #include "sound/sound_manager.h"
 #include "util/time_util.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -91,7 +92,7 @@ int GameController::ChooseMapIndex(int stored, int mapCount) {
 
 int GameController::StarCount(int h, int d) {
   if (h >= d) return 3;
-  if (h > (2 * d) / 3) return 2;
+  if (h > (2 * static_cast<long long>(d)) / 3) return 2;  // a huge starting health must not overflow
   return 1;
 }
 
@@ -101,7 +102,7 @@ void GameController::Awake() {
   if (!ClaimInstan()) return;
 
   const int mapCount = static_cast<int>(objectMap.size());
-  mapIndex = ChooseMapIndex(engine().prefs().GetInt("Map", 1), mapCount);
+  mapIndex = ChooseMapIndex(StoredMap(engine().prefs()), mapCount);
   money = static_cast<size_t>(mapIndex) < setMoney.size() ? setMoney[static_cast<size_t>(mapIndex)]
                                                            : kMoneyWhenNoMapPrice;
   isEndGame = false;
@@ -220,7 +221,7 @@ void GameController::YouWin() {
   isEndGame = true;
   Prefs& prefs = engine().prefs();
   int next = mapIndex + 1;
-  if (next >= prefs.GetInt("MapMax", 2)) {
+  if (next >= StoredMapMax(prefs, 2)) {
     prefs.SetInt("MapMax", next);
     if (OnlineManager::instan) OnlineManager::instan->RankSubmitScore(leaderboardId, next);
   }

@@ -24,6 +24,7 @@
 #include "platform/services.h"
 #include "sound/sound_manager.h"
 #include "util/time_util.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -69,7 +70,7 @@ void ButtonGame::OnDestroy() {
 
 void ButtonGame::Start() {
   engine().time.timeScale = 1;
-  currentMap = engine().prefs().GetInt("Map", 1);
+  currentMap = StoredMap(engine().prefs());
   if (LEADERBOARD_ID.empty()) LEADERBOARD_ID = AdMobLeaderBoard::LEADERBOARD_ID();
   // The buy buttons and item charges set themselves up in ButtonBuyBar's own start step.
   Ref<ButtonGame> self(this);
@@ -290,7 +291,7 @@ bool ButtonGame::ActOnPanelHit(SceneObject& hit) {
     ButtonBack();
     StateButtonEndGame(hit);
   } else if (name == n.nextMap) {
-    if (currentMap < engine().prefs().GetInt("MapMax", 1)) {
+    if (currentMap < StoredMapMax(engine().prefs(), 1)) {
       Click();
       engine().prefs().SetInt("Map", currentMap + 1);
       LoadScene("GamePlay");

@@ -33,6 +33,14 @@ constexpr float kSlowTestRadius = 0.1f;
 constexpr float kFirstBurnTick = 0.8f;
 constexpr float kBurnTickInterval = 0.56f;
 constexpr float kFallbackSlow = 0.86f;
+
+// Road points one step covers, worked out in double and bounded to the road: a wild speed, time
+// scale or device factor can neither overflow the int nor walk backwards (NaN and negatives give 0).
+int RoadStep(float speed, float timeScale, float testDevice, int count) {
+  const double raw = static_cast<double>(speed) * timeScale * testDevice / kStepDivisor;
+  if (!(raw > 0)) return 0;
+  return raw >= static_cast<double>(count) + 1 ? count + 1 : static_cast<int>(raw);
+}
 constexpr float kFreezeSeconds = 8.6f;
 constexpr float kSlowOffInterval = 0.5f;
 constexpr float kDestroyAllDamage = 999999;
@@ -122,7 +130,7 @@ Routine Enemy::MoveByList(float timeDelay, float testDevice) {
     const float scaledSpeed = speedMove * clock.timeScale;
     if (scaledSpeed == 0 || isSlowAll) {
       // Standing still: take the coming step back so the index stays put (a zero step still adds 1).
-      i -= static_cast<int>(scaledSpeed * testDevice / kStepDivisor);
+      i -= RoadStep(speedMove, clock.timeScale, testDevice, count);
       co_await WaitOneFrame{};
     } else {
       // A step can go below the start when the speed changed between the take-back and the step.
@@ -142,7 +150,7 @@ Routine Enemy::MoveByList(float timeDelay, float testDevice) {
         co_await WaitForSeconds(kSlowedStepNumerator / (speedMove * clock.timeScale));
     }
     co_await WaitForSeconds(kAfterStepWait);
-    int step = static_cast<int>(speedMove * clock.timeScale * testDevice / kStepDivisor);
+    int step = RoadStep(speedMove, clock.timeScale, testDevice, count);
     if (step == 0) step = 1;
     i += step;
   }

@@ -44,6 +44,7 @@
 #include "services/online_manager.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_well_come.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -398,7 +399,7 @@ Color GroundColour(const std::string& ground) {
 Color BattleBackground() { return kBackground; }
 
 int ChosenMapIndex(Engine& engine, const GameData& data) {
-  return GameController::ChooseMapIndex(engine.prefs().GetInt("Map", 1), static_cast<int>(data.maps.size()));
+  return GameController::ChooseMapIndex(StoredMap(engine.prefs()), static_cast<int>(data.maps.size()));
 }
 
 std::string RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData> data) {

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
+#include "util/stored_values.h"
 
 namespace bm {
 
@@ -72,7 +73,7 @@ void SoundManager::PlayAllSoundLoop() {
 
 // ---------------------------------------------------------------- switches
 
-bool SoundManager::CheckOffSoundNormal() const { return engine().prefs().GetInt(kSoundNormal, 1) == 0; }
+bool SoundManager::CheckOffSoundNormal() const { return !StoredSwitchOn(engine().prefs(), kSoundNormal); }
 
 void SoundManager::OnAllSoundNormal() {
   engine().prefs().SetInt(kSoundNormal, 1);
@@ -103,7 +104,7 @@ void SoundManager::OffSoundTrack() {
 }
 
 int SoundManager::ControlSoundNormal() {
-  if (engine().prefs().GetInt(kSoundNormal, 1) == 1) {
+  if (StoredSwitchOn(engine().prefs(), kSoundNormal)) {
     OffAllSoundNormal();
     return 0;
   }
@@ -112,7 +113,7 @@ int SoundManager::ControlSoundNormal() {
 }
 
 int SoundManager::ControlSoundTrack() {
-  if (engine().prefs().GetInt(kSoundTrack, 1) == 1) {
+  if (StoredSwitchOn(engine().prefs(), kSoundTrack)) {
     OffSoundTrack();
     return 0;
   }
@@ -121,7 +122,7 @@ int SoundManager::ControlSoundTrack() {
 }
 
 bool SoundManager::StartScenePlaySoundNormal() {
-  if (engine().prefs().GetInt(kSoundNormal, 1) == 1) {
+  if (StoredSwitchOn(engine().prefs(), kSoundNormal)) {
     OnAllSoundNormal();
     PlayAllSoundLoop();
     return true;
@@ -131,7 +132,7 @@ bool SoundManager::StartScenePlaySoundNormal() {
 }
 
 bool SoundManager::StartScenePlaySoundTrack() {
-  if (engine().prefs().GetInt(kSoundTrack, 1) == 1) {
+  if (StoredSwitchOn(engine().prefs(), kSoundTrack)) {
     OnSoundTrack();
     return true;
   }

@@ -5,6 +5,7 @@
 #include "sound/sound_manager.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
+#include "util/stored_values.h"
 
 namespace bm {
 
@@ -35,11 +36,11 @@ void SoundSceneBegin::SoundTrack(const std::vector<AudioClip>& clips) {
 }
 
 void SoundSceneBegin::ControlSoundNormal() {
-  if (AudioSource* s = sourceSingle.get()) s->SetEnabled(engine().prefs().GetInt("SoundNormal", 1) == 1);
+  if (AudioSource* s = sourceSingle.get()) s->SetEnabled(StoredSwitchOn(engine().prefs(), "SoundNormal"));
 }
 
 void SoundSceneBegin::ControlSoundTrack() {
-  if (AudioSource* m = sourceMusic.get()) m->SetEnabled(engine().prefs().GetInt("SoundTrack", 1) == 1);
+  if (AudioSource* m = sourceMusic.get()) m->SetEnabled(StoredSwitchOn(engine().prefs(), "SoundTrack"));
 }
 
 }  // namespace bm

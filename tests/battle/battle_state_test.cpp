@@ -133,7 +133,9 @@ TEST(BattleRules, StarCountByHealthLeft) {
     int h, d, stars;
   };
   for (const Case& c : std::vector<Case>{{30, 30, 3}, {34, 30, 3}, {29, 30, 2}, {21, 30, 2}, {20, 30, 1},
-                                         {1, 30, 1}, {0, 30, 1}, {6, 10, 1}, {7, 10, 2}})
+                                         {1, 30, 1}, {0, 30, 1}, {6, 10, 1}, {7, 10, 2},
+                                         // a starting health above 2^30 must not overflow the two-thirds mark
+                                         {700000000, 1500000000, 1}, {1000000001, 1500000000, 2}})
     EXPECT_EQ(GameController::StarCount(c.h, c.d), c.stars) << "h=" << c.h << " d=" << c.d;
 }
 

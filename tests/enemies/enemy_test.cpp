@@ -143,6 +143,24 @@ INSTANTIATE_TEST_SUITE_P(Speeds, EnemyStepTest,
                                            StepCase{2.3f, 2, 2, 4},     // double speed: twice the points
                                            StepCase{4, 1.268f, 1, 2}));  // 2.2 truncates to 2
 
+// Speeds and device factors far outside the data's bounds (a hand-edited store, a stray product)
+// still walk forward and escape: no step overflows the index or runs backwards.
+TEST_F(EnemyTest, WildStepFactorsStillWalkTheRoadToItsEnd) {
+  const struct {
+    float speed, testDevice;
+  } cases[] = {{1e9f, 1.268f}, {4, 3e38f * 68}, {4, -68}, {4, std::nanf("")}, {-4, 1.268f}};
+  for (const auto& c : cases) {
+    Road(5);
+    Enemy* e = Spawn(c.speed);
+    Ref<SceneObject> ref(&e->object());
+    const int helth = game->helth;
+    e->Move(0, c.testDevice);
+    driver.Steps(2 + 2 * 5 + 3);
+    EXPECT_FALSE(ref) << c.speed << " x " << c.testDevice;
+    EXPECT_EQ(game->helth, helth - 1) << c.speed << " x " << c.testDevice;
+  }
+}
+
 TEST_F(EnemyTest, PausedClockStandsStillAndFreezesEveryTimer) {
   Enemy* e = Spawn(2.3f);
   e->heart = 10000;

@@ -63,7 +63,7 @@ TEST(SoundManagerSwitches, StoredStatesDecideLabelsAndTheStoreIsWrittenBack) {
     const char* trackText;
   };
   for (const Case& c : {Case{-1, -1, "Sound On", "Music On"}, Case{0, 1, "Sound Off", "Music On"},
-                        Case{1, 0, "Sound On", "Music Off"}}) {
+                        Case{1, 0, "Sound On", "Music Off"}, Case{7, 5, "Sound On", "Music On"}}) {
     Battle b(c.normal, c.track);
     EXPECT_EQ(SoundManager::instan, b.sound);
     EXPECT_EQ(b.normalLabel->text, c.normalText);
