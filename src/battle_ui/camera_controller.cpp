@@ -20,6 +20,8 @@
 namespace bm {
 namespace {
 
+bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
 std::string Format(Vec3 v) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f)", static_cast<double>(v.x), static_cast<double>(v.y),
@@ -173,7 +175,7 @@ void CameraController::DragStep() {
     Vec3 p = cameraZoom->position();
     p.x -= now.x - positionMouseDown.x;
     p.y -= now.y - positionMouseDown.y;
-    cameraZoom->SetPosition(p);
+    if (Finite(p.xy())) cameraZoom->SetPosition(p);  // absurd finger positions leave the view as it was
   }
   if (IsRelease(touch.phase)) isClickDown = false;
 }
@@ -190,6 +192,7 @@ void CameraController::PinchStep() {
   const Vec2 m = (MapWorldPoint(a.position).xy() + MapWorldPoint(b.position).xy()) / 2;
   distanTouchMove = FingerDistance();
   zoom = cameraView->orthographicSize + (distanTouchBegan - distanTouchMove);
+  if (!std::isfinite(zoom)) return;  // fingers at absurd positions measure no distance worth zooming by
   if (zoom >= maxZoomSize) {
     cameraView->orthographicSize = maxZoomSize;
     if (distanTouchMove < distanTouchBegan) {
@@ -209,7 +212,7 @@ void CameraController::PinchStep() {
   const Vec2 target = zoomingIn ? m : -m;
   Vec3 p = cameraZoom->position();
   const Vec2 moved = MoveTowards(p.xy(), target, Vec2::Distance(m, m2));
-  cameraZoom->SetPosition({moved.x, moved.y, p.z});
+  if (Finite(moved)) cameraZoom->SetPosition({moved.x, moved.y, p.z});
   distanTouchBegan = distanTouchMove;
 }
 

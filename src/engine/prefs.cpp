@@ -24,13 +24,17 @@ namespace bm {
 namespace {
 
 constexpr int kFormatVersion = 1;
+// A store holds a few dozen keys; anything this large is not ours.
+constexpr off_t kMaxFileBytes = 1 << 20;
+// Temporary files are "<file>.tmp-XXXXXX" beside the file.
+constexpr const char* kTempInfix = ".tmp";
 int failpoint = -1;
 
 std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 // Reads the whole file; nullopt with a reason when it cannot be read.
 std::optional<std::string> ReadAll(const std::string& path, std::string& reason) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     reason = "cannot open: " + ErrnoText(errno);
     return std::nullopt;
@@ -46,6 +50,11 @@ std::optional<std::string> ReadAll(const std::string& path, std::string& reason)
       return std::nullopt;
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileBytes)) {
+      reason = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+      ::close(fd);
+      return std::nullopt;
+    }
     bytes.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -177,8 +186,10 @@ WriteResult WriteAtomically(const std::string& path, const std::string& content,
       return WriteResult::Failed;
     }
   }
-  const std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A fresh name made with O_EXCL: nothing planted at a guessable name (a link, a folder, another
+  // run's file) is followed, truncated or allowed to block the save.
+  std::string temp = path + kTempInfix + "-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     error = "cannot create " + temp + ": " + ErrnoText(errno);
     return WriteResult::Failed;
@@ -222,6 +233,24 @@ WriteResult WriteAtomically(const std::string& path, const std::string& content,
   return WriteResult::Ok;
 }
 
+// Removes temporary files an interrupted save left beside the store: "<file>.tmp" and
+// "<file>.tmp-XXXXXX". Only files and links are removed (a link itself, never what it names).
+void RemoveStaleTemps(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  const std::string prefix = target.filename().string() + kTempInfix;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name != prefix && name.rfind(prefix + "-", 0) != 0) continue;
+    std::error_code typeError;
+    const auto type = it->symlink_status(typeError).type();
+    if (typeError) continue;
+    if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink)
+      ::unlink(it->path().c_str());
+  }
+}
+
 bool PathExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
@@ -249,7 +278,7 @@ std::string Prefs::DefaultPath() {
 void Prefs::Load() {
   if (filePath.empty()) return;
   // A temp file left by an interrupted write never holds the live data.
-  ::unlink((filePath + ".tmp").c_str());
+  RemoveStaleTemps(filePath);
 
   std::string reason;
   struct stat st;
@@ -262,6 +291,8 @@ void Prefs::Load() {
   std::map<std::string, Value, std::less<>> loaded;
   if (!S_ISREG(st.st_mode)) {
     reason = "not a regular file";
+  } else if (st.st_size > kMaxFileBytes) {
+    reason = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
   } else if (std::optional<std::string> bytes = ReadAll(filePath, reason)) {
     if (Parse(*bytes, loaded, reason)) {
       values = std::move(loaded);

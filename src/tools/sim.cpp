@@ -39,6 +39,7 @@
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "scenes/battle_scene.h"
+#include "scenes/data_reader.h"
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
 #include "menu/button_scene_begin.h"
@@ -216,9 +217,8 @@ std::string CheckAction(const Action& a) {
   return "unknown action '" + a.name + "'";
 }
 
-bool ParseScript(const std::string& path, std::vector<Action>& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) return error = path + ": cannot open the script", false;
+bool ParseScriptText(const std::string& all, const std::string& path, std::vector<Action>& out, std::string& error) {
+  std::istringstream in(all);
   std::string text;
   int lineNo = 0;
   double last = 0;
@@ -243,6 +243,13 @@ bool ParseScript(const std::string& path, std::vector<Action>& out, std::string&
   return true;
 }
 
+bool ParseScript(const std::string& path, std::vector<Action>& out, std::string& error) {
+  std::string why;
+  std::optional<std::string> text = ReadDataFile(path, why);
+  if (!text) return error = why + " (the script)", false;
+  return ParseScriptText(*text, path, out, error);
+}
+
 // ---------------------------------------------------------------- trace
 
 class Trace {
@@ -252,7 +259,9 @@ class Trace {
     if (!out_) return;
     nlohmann::json line = {{"t", static_cast<double>(frame) / kFramesPerSecond}, {"frame", frame}};
     line.update(body);
-    *out_ << line.dump() << '\n';
+    // Log lines may carry any bytes (an object name from a script, a file path): bytes that are
+    // not UTF-8 are written as U+FFFD instead of stopping the run.
+    *out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   }
 
  private:
@@ -472,29 +481,38 @@ nlohmann::json MapLineOf(const MapData& m) {
 
 // ---------------------------------------------------------------- run
 
-// A preference file in a fresh temporary folder (which also takes the run's screenshots and
-// leaderboard file), removed when the run ends.
-class TempPrefsFile {
+// A preference file in a private folder of its own (mode 0700, a fresh unpredictable name in the
+// temporary folder; it also takes the run's screenshots and leaderboard file), removed with everything
+// in it when the run ends, by return or by exception.
+class TempPrefsFolder {
  public:
-  TempPrefsFile() {
-    auto dir = std::filesystem::temp_directory_path();
-    for (int n = 0;; ++n) {
-      folder_ = dir / ("brakmoor-sim-" + std::to_string(::getpid()) + "-" + std::to_string(n));
-      std::error_code ec;
-      if (std::filesystem::create_directory(folder_, ec)) break;
-      if (ec && ec != std::errc::file_exists) break;
-    }
-    path_ = (folder_ / "prefs.json").string();
+  TempPrefsFolder() {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "brakmoor-sim-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) folder_ = pattern;
   }
-  ~TempPrefsFile() {
+  ~TempPrefsFolder() {
+    if (folder_.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
-  const std::string& path() const { return path_; }
+  TempPrefsFolder(const TempPrefsFolder&) = delete;
+  TempPrefsFolder& operator=(const TempPrefsFolder&) = delete;
+  bool ok() const { return !folder_.empty(); }
+  std::string path() const { return (folder_ / "prefs.json").string(); }
 
  private:
   std::filesystem::path folder_;
-  std::string path_;
+};
+
+// Restores the log's sinks when a run ends, however it ends: the listener refers to the run's trace.
+struct LogSinksGuard {
+  ~LogSinksGuard() {
+    Log::SetListener(nullptr);
+    Log::SetEchoToStderr(true);
+  }
 };
 
 // The run's services: the headless OS, the profile and screenshots beside the preferences, every
@@ -705,9 +723,7 @@ void Apply(const Action& a, Engine& engine, InputQueue& q) {
   }
 }
 
-}  // namespace
-
-int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   SimOptions o;
   std::string error;
   if (!ParseOptions(args, o, error)) {
@@ -746,28 +762,42 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     traceOut = &traceFile;
   }
 
-  std::optional<TempPrefsFile> tempPrefs;
-  if (o.prefsPath.empty()) tempPrefs.emplace();
-  Log::SetEchoToStderr(false);
+  std::optional<TempPrefsFolder> tempPrefs;
+  if (o.prefsPath.empty()) {
+    tempPrefs.emplace();
+    if (!tempPrefs->ok()) {
+      err << "brakmoor-sim: cannot create a private folder for the preferences (pass --prefs FILE)\n";
+      return 2;
+    }
+  }
+  Trace trace(traceOut);
   Engine engine;
+  // Lines logged before the battle (a corrupt preference file kept aside) are told on standard
+  // error at once and join the trace after its first line, the map.
+  std::vector<std::string> early;
+  bool mapWritten = false;
+  LogSinksGuard sinks;
+  Log::SetEchoToStderr(false);
+  Log::SetListener([&](const std::string& line) {
+    if (mapWritten) return trace.Line(engine.time.frameCount, {{"log", line}});
+    early.push_back(line);
+    err << "brakmoor-sim: " << line << "\n";
+  });
   engine.SetPrefs(std::make_unique<Prefs>(tempPrefs ? tempPrefs->path() : o.prefsPath));
   if (o.map) engine.prefs().SetInt("Map", *o.map);
   const bool startInBattle = o.scene == "battle";
   int chosen = ChosenMapIndex(engine, *data);
   if (startInBattle && !data->maps[static_cast<size_t>(chosen - 1)]) {
     err << "brakmoor-sim: " << data->mapErrors[static_cast<size_t>(chosen - 1)] << "\n";
-    Log::SetEchoToStderr(true);
     return 2;
   }
   Random::Seed(o.seed);
   LoadServiceSettings(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
-  Trace trace(traceOut);
   SimServices services(engine.prefs().path(), [&](const std::string& kind, const std::string& detail) {
     trace.Line(engine.time.frameCount, {{"service", kind}, {"detail", detail}});
   });
   if (std::string bad = RegisterBattleScenes(engine, data); !bad.empty()) {
     err << "brakmoor-sim: " << bad << "\n";
-    Log::SetEchoToStderr(true);
     return 2;
   }
 
@@ -775,7 +805,8 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   Application::ResetQuit();
 
   if (startInBattle) trace.Line(0, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
-  Log::SetListener([&](const std::string& line) { trace.Line(engine.time.frameCount, {{"log", line}}); });
+  mapWritten = true;
+  for (const std::string& line : early) trace.Line(0, {{"log", line}});
   engine.LoadSceneNow(startInBattle ? "GamePlay" : o.scene == "menu" ? "Menu" : menu_names::kFirstScene);
   // The battle whose map line is in the trace; a weak reference, since a later battle's state may be
   // made at the address of an earlier one.
@@ -827,8 +858,25 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   err << "brakmoor-sim: map " << chosen << ", " << static_cast<double>(engine.time.frameCount) / kFramesPerSecond << " s, "
       << (GameController::isEndGame ? (gc && gc->helth > 0 ? "won" : "lost") : "undecided") << ", health "
       << (gc ? gc->helth : 0) << ", money " << (gc ? gc->money : 0) << "\n";
-  Log::SetEchoToStderr(true);
   return failedShots > 0 ? 2 : 0;
+}
+
+}  // namespace
+
+int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // A failure deep in a run (a full disk under the trace) ends it with a message, and the
+  // temporary preference folder is still removed on the way out.
+  try {
+    return RunSimUnguarded(args, out, err);
+  } catch (const std::exception& e) {
+    err << "brakmoor-sim: " << e.what() << "\n";
+    return 2;
+  }
+}
+
+bool CheckSimScript(const std::string& text, const std::string& name, std::string& error) {
+  std::vector<Action> actions;
+  return ParseScriptText(text, name, actions, error);
 }
 
 }  // namespace bm

@@ -12,4 +12,7 @@ namespace bm {
 // 0 after a run, 2 for bad arguments, a missing file or broken data.
 int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// Checks a script's text as --script would read it; false with "<name>:<line>: <reason>" when broken.
+bool CheckSimScript(const std::string& text, const std::string& name, std::string& error);
+
 }  // namespace bm

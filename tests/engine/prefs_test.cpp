@@ -31,6 +31,15 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+// The temporary files a save left beside `file` ("prefs.json.tmp-XXXXXX").
+std::vector<fs::path> TempFiles(const std::string& file) {
+  std::vector<fs::path> out;
+  const fs::path f(file);
+  for (const auto& e : fs::directory_iterator(f.parent_path()))
+    if (e.path().filename().string().rfind(f.filename().string() + ".tmp", 0) == 0) out.push_back(e.path());
+  return out;
+}
+
 // A fresh folder per test, removed afterwards; the log is captured quietly and the failpoint reset.
 class PrefsTest : public ::testing::Test {
  protected:
@@ -68,7 +77,7 @@ TEST_F(PrefsTest, ValuesSurviveAReloadWithTheirTypes) {
     p.SetFloat("Retyped", 1.5f);
     p.SetInt("Retyped", 2);
   }
-  EXPECT_FALSE(fs::exists(file + ".tmp"));
+  EXPECT_TRUE(TempFiles(file).empty());
 
   Prefs q(file);
   EXPECT_EQ(q.GetInt("Map"), 3);
@@ -151,7 +160,9 @@ TEST_P(PrefsInterruptTest, LoadSeesTheOldOrTheNewFileNeverHalf) {
   EXPECT_EQ(p.GetInt("Map"), 2);  // kept in memory regardless
 
   // The temp file proves the write really stopped where the step says.
-  const fs::path temp = file + ".tmp";
+  const std::vector<fs::path> temps = TempFiles(file);
+  ASSERT_EQ(temps.size(), c.temp == InterruptCase::NoTemp ? 0u : 1u);
+  const fs::path temp = temps.empty() ? fs::path(file + ".tmp") : temps[0];
   switch (c.temp) {
     case InterruptCase::NoTemp: EXPECT_FALSE(fs::exists(temp)); break;
     case InterruptCase::EmptyTemp: EXPECT_EQ(fs::file_size(temp), 0u); break;
@@ -169,7 +180,7 @@ TEST_P(PrefsInterruptTest, LoadSeesTheOldOrTheNewFileNeverHalf) {
   Prefs reloaded(file);
   EXPECT_EQ(reloaded.GetInt("Map"), c.loadedValue);
   EXPECT_EQ(reloaded.GetFloat("Speed"), 0.5f);
-  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_TRUE(TempFiles(file).empty());
   EXPECT_FALSE(fs::exists(file + ".corrupt"));
   EXPECT_TRUE(Log::Captured().empty());
 
@@ -234,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"FloatOverflow", R"({"version": 1, "values": {"Speed": {"float": 1e999}}})"},
         CorruptCase{"FloatNull", R"({"version": 1, "values": {"Speed": {"float": null}}})"},
         CorruptCase{"BothTypes", R"({"version": 1, "values": {"Map": {"int": 3, "float": 3.0}}})"},
-        CorruptCase{"UnknownType", R"({"version": 1, "values": {"Map": {"string": "x"}}})"}),
+        CorruptCase{"UnknownType", R"({"version": 1, "values": {"Map": {"string": "x"}}})"},
+        CorruptCase{"TooLarge", std::string((1 << 20) + 1, ' ')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsTest, BackupNeverOverwritesAnEarlierBackup) {
@@ -263,6 +275,26 @@ TEST_F(PrefsTest, UnwritableLocationKeepsValuesInMemory) {
   EXPECT_FALSE(p.Save());
   EXPECT_EQ(p.GetInt("Map"), 3);
   EXPECT_EQ(p.GetFloat("Speed"), 1.25f);
+}
+
+// Whatever sits at the old fixed temporary name, or at a stale one, neither blocks saving nor is
+// written through: a folder, a link to a file of someone else's, a leftover of a killed run.
+TEST_F(PrefsTest, PlantedOrStaleTemporaryNamesNeitherBlockNorRedirectASave) {
+  const fs::path victim = dir / "victim.txt";
+  WriteBytes(victim, "keep me");
+  fs::create_directory(file + ".tmp");
+  fs::create_symlink(victim, file + ".tmp-AAAAAA");
+  WriteBytes(file + ".tmp-BBBBBB", "{half");
+  Prefs p(file);
+  EXPECT_TRUE(fs::is_directory(file + ".tmp"));  // a folder is not ours to remove
+  EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".tmp-AAAAAA")));
+  EXPECT_FALSE(fs::exists(file + ".tmp-BBBBBB"));
+  for (int i = 0; i < 3; ++i) p.SetInt("Map", i);
+  EXPECT_TRUE(Log::Captured().empty()) << Log::Captured()[0];
+  EXPECT_EQ(Prefs(file).GetInt("Map"), 2);
+  EXPECT_EQ(ReadBytes(victim), "keep me");
+  EXPECT_EQ(TempFiles(file), std::vector<fs::path>{fs::path(file + ".tmp")});
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::none);
 }
 
 TEST_F(PrefsTest, MissingFoldersAreCreated) {

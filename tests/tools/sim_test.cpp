@@ -1,6 +1,7 @@
 // brakmoor-sim end to end: a battle without towers runs to a loss; bad input exits with 2.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,6 +130,55 @@ TEST_F(SimTest, BadInputExitsWithTwoAndOneLine) {
     EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
   }
   (void)brokenData;
+}
+
+// Hostile input through the whole run: bytes that are not UTF-8 in a logged name, a corrupt
+// preference file, absurd finger positions. The run finishes, says what it did, and the camera
+// stays a real camera.
+TEST_F(SimTest, HostileInputIsToldAndSurvived) {
+  std::string script = Write("hostile.txt",
+                             "0 button \xff\xfeGhost\n"
+                             "0.5 pan 1e30 1e30 -1e30 -1e30\n"
+                             "1 pinch 400 240 1e30 -1e30\n"
+                             "1.5 pinch 1e30 1e30 10 3e38\n"
+                             "2 pan 400 240 300 200\n");
+  std::string prefs = Write("prefs.json", "{\"version\": 1, \"values\": {\"Map\": ");
+  std::vector<nlohmann::json> lines;
+  std::string err;
+  ASSERT_EQ(Run({"--map", "2", "--prefs", prefs, "--script", script, "--max-seconds", "4", "--trace", "-"}, lines, err), 0)
+      << err;
+  EXPECT_NE(err.find("is corrupt"), std::string::npos) << err;
+  EXPECT_TRUE(fs::exists(prefs + ".corrupt"));
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].contains("map"));
+  ASSERT_TRUE(lines[1].contains("log"));
+  EXPECT_NE(lines[1]["log"].get<std::string>().find("is corrupt"), std::string::npos);
+  bool ghost = false;
+  for (const auto& l : lines)
+    ghost = ghost || (l.contains("log") && l["log"].get<std::string>().find("\xef\xbf\xbd\xef\xbf\xbdGhost") != std::string::npos);
+  EXPECT_TRUE(ghost) << "the unknown button is logged with its bad bytes replaced";
+  const nlohmann::json& camera = lines[lines.size() - 2]["state"]["camera"];
+  for (const char* k : {"x", "y", "size"}) EXPECT_TRUE(camera[k].is_number()) << camera.dump();  // NaN dumps as null
+}
+
+// Without --prefs the store lives in a private folder of the run, gone afterwards, also when the
+// run stops with an error.
+TEST_F(SimTest, TheDefaultStoreLeavesNothingBehind) {
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  std::string badMap = Write("data/maps/map01.json", "{}");
+  fs::copy_file(fs::path(BRAKMOOR_SOURCE_DIR) / "data" / "enemies.json", dir / "data" / "enemies.json");
+  std::vector<nlohmann::json> lines;
+  std::string err;
+  EXPECT_EQ(Run({"--map", "1", "--max-seconds", "1"}, lines, err), 0) << err;
+  EXPECT_EQ(Run({"--map", "1", "--data", (dir / "data").string()}, lines, err), 2);
+  EXPECT_NE(err.find("map01.json"), std::string::npos) << err;
+  if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(tmp));
+  (void)badMap;
 }
 
 }  // namespace
