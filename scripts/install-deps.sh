@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libbox2d-dev nlohmann-json3-dev libstb-dev librsvg2-bin fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev desktop-file-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -20,3 +20,7 @@ echo "== Tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DBRAKMOOR_SANITIZE=ON
+
+echo "== Fuzzing (libFuzzer + ASan + UBSan, 20 s per target, all at once) =="
+CC=clang CXX=clang++ run_suite "$root/build/fuzz" -DBRAKMOOR_FUZZ=ON -DBRAKMOOR_TESTS=OFF -DBRAKMOOR_BENCH=OFF \
+  -DBRAKMOOR_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"

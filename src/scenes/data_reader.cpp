@@ -268,6 +268,12 @@ std::string DataObject::String(const std::string& key, const std::string& fallba
   return Has(key) ? String(key) : fallback;
 }
 const Json& DataObject::Array(const std::string& key) { return ReadArray(Get(key), Child(key)); }
+const Json& DataObject::Array(const std::string& key, size_t maxCount) {
+  const Json& v = Array(key);
+  if (v.size() > maxCount)
+    DataFail(Child(key), "has " + std::to_string(v.size()) + " entries, at most " + std::to_string(maxCount) + " allowed");
+  return v;
+}
 DataObject DataObject::Object(const std::string& key) { return DataObject(Get(key), Child(key)); }
 
 void DataObject::RefuseUnknownFields() const {

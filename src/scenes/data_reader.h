@@ -122,6 +122,8 @@ class DataObject {
   std::string String(const std::string& key);
   std::string String(const std::string& key, const std::string& fallback);
   const Json& Array(const std::string& key);
+  // An array of at most maxCount entries.
+  const Json& Array(const std::string& key, std::size_t maxCount);
   DataObject Object(const std::string& key);
 
   void RefuseUnknownFields() const;

@@ -29,6 +29,13 @@ constexpr float kPointLimitX = 12;
 constexpr float kPointLimitY = 10;
 // A road's control points may not all sit closer together than this (world units).
 constexpr float kMinRoadLength = 0.01f;
+// Entries a map may list: each is built into objects (and roads into thousands of path points).
+constexpr size_t kMaxRoads = 20;
+constexpr size_t kMaxRoadPoints = 200;
+constexpr size_t kMaxAreas = 500;
+constexpr size_t kMaxSpots = 100;
+constexpr size_t kMaxWaves = 500;
+constexpr size_t kMaxMovers = 50;
 
 [[noreturn]] void Fail(const std::string& pointer, std::string reason) { DataFail(pointer, std::move(reason)); }
 std::string Num(double v) { return DataNum(v); }
@@ -93,7 +100,7 @@ std::vector<AreaData> ReadAreas(const Json& list, const std::string& pointer) {
 RoadData ReadRoad(const Json& j, const std::string& pointer) {
   DataObject r(j, pointer);
   RoadData road;
-  const Json& points = r.Array("points");
+  const Json& points = r.Array("points", kMaxRoadPoints);
   if (points.size() < 2)
     Fail(r.Child("points"), "needs at least 2 points, has " + std::to_string(points.size()));
   float length = 0;
@@ -114,6 +121,8 @@ RoadData ReadRoad(const Json& j, const std::string& pointer) {
 
 CrateDataMap ReadWaves(const Json& list, const std::string& pointer, int enemyKinds) {
   if (list.empty()) Fail(pointer, "needs at least 1 wave");
+  if (list.size() > kMaxWaves)
+    Fail(pointer, "has " + std::to_string(list.size()) + " waves, at most " + std::to_string(kMaxWaves) + " allowed");
   CrateDataMap data;
   std::map<int, std::int64_t> totals;  // kind -> enemies over the whole map
   std::map<int, std::string> firstUse;  // kind -> where it first appears
@@ -187,7 +196,7 @@ DecorationData ReadDecorations(const Json& j, const std::string& pointer) {
     a.RefuseUnknownFields();
   }
   if (r.Has("movers")) {
-    const Json& list = r.Array("movers");
+    const Json& list = r.Array("movers", kMaxMovers);
     for (size_t i = 0; i < list.size(); ++i) {
       DataObject m(list[i], r.Child("movers") + "/" + std::to_string(i));
       RoadMoverData mover;
@@ -241,14 +250,14 @@ MapData ReadMap(const Json& j, const std::string& file, int index, int enemyKind
   m.numberRoadRandom = r.Int("numberRoadRandom", {0, 20}, m.numberRoadRandom);
   m.widthRoad = r.Float("widthRoad", {0, 1}, m.widthRoad);
 
-  const Json& roads = r.Array("roads");
+  const Json& roads = r.Array("roads", kMaxRoads);
   if (roads.empty()) Fail(r.Child("roads"), "needs at least 1 road");
   for (size_t i = 0; i < roads.size(); ++i) m.roads.push_back(ReadRoad(roads[i], r.Child("roads") + "/" + std::to_string(i)));
 
-  m.land = ReadAreas(r.Array("land"), r.Child("land"));
-  if (r.Has("tunnels")) m.tunnels = ReadAreas(r.Array("tunnels"), r.Child("tunnels"));
+  m.land = ReadAreas(r.Array("land", kMaxAreas), r.Child("land"));
+  if (r.Has("tunnels")) m.tunnels = ReadAreas(r.Array("tunnels", kMaxAreas), r.Child("tunnels"));
 
-  const Json& spots = r.Array("spots");
+  const Json& spots = r.Array("spots", kMaxSpots);
   if (spots.empty()) Fail(r.Child("spots"), "needs at least 1 spot");
   for (size_t i = 0; i < spots.size(); ++i) {
     std::string at = r.Child("spots") + "/" + std::to_string(i);

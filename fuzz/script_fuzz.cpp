@@ -1,0 +1,45 @@
+// Fuzz target: the simulator's script parser; a script it accepts is then played for two simulated
+// seconds on map 2 (taps, drags, pans and pinches at any coordinates, any button names).
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fuzz/fuzz_text.h"
+#include "tools/sim.h"
+
+namespace {
+
+struct Folder {
+  std::filesystem::path path;
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brakmoor-fuzz-script-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) abort();
+    path = pattern;
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Folder folder;
+  const std::string text = bm::fuzz::Text(data, size);
+  std::string error;
+  if (!bm::CheckSimScript(text, "fuzz.script", error)) {
+    if (error.rfind("fuzz.script:", 0) != 0) __builtin_trap();  // a refusal names the script and the line
+    return 0;
+  }
+  const std::string script = (folder.path / "fuzz.script").string();
+  std::ofstream(script, std::ios::binary) << text;
+  std::ostringstream out, err;
+  const int rc = bm::RunSim({"--map", "2", "--max-seconds", "2", "--script", script, "--trace", "-",
+                             "--prefs", (folder.path / "prefs.json").string()},
+                            out, err);
+  if (rc != 0) __builtin_trap();  // an accepted script always plays
+  return 0;
+}
