@@ -1,5 +1,6 @@
 // Fuzz target: the simulator's script parser; a script it accepts is then played for two simulated
 // seconds on map 2 (taps, drags, pans and pinches at any coordinates, any button names).
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -40,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int rc = bm::RunSim({"--map", "2", "--max-seconds", "2", "--script", script, "--trace", "-",
                              "--prefs", (folder.path / "prefs.json").string()},
                             out, err);
-  if (rc != 0) __builtin_trap();  // an accepted script always plays
+  if (rc != 0) {  // an accepted script always plays
+    fprintf(stderr, "%s", err.str().c_str());
+    __builtin_trap();
+  }
   return 0;
 }
