@@ -2,7 +2,6 @@
 #include "util/stored_values.h"
 
 #include <algorithm>
-#include <string>
 
 #include "engine/prefs.h"
 
@@ -12,11 +11,6 @@ int StoredMap(const Prefs& prefs) { return std::clamp(prefs.GetInt("Map", 1), 1,
 
 int StoredMapMax(const Prefs& prefs, int fallback) {
   return std::clamp(prefs.GetInt("MapMax", fallback), 1, kMaxStoredMap + 1);
-}
-
-int StoredStars(const Prefs& prefs, int map) {
-  const int stars = prefs.GetInt("NumberStar" + std::to_string(map), 0);
-  return stars >= 0 && stars <= 3 ? stars : 0;
 }
 
 bool StoredSwitchOn(const Prefs& prefs, std::string_view key) { return prefs.GetInt(key, 1) != 0; }

@@ -16,8 +16,6 @@ int StoredMap(const Prefs& prefs);
 // "MapMax": the highest unlocked map, clamped into 1..kMaxStoredMap + 1 (one past the last map once
 // it is won); absent gives fallback.
 int StoredMapMax(const Prefs& prefs, int fallback);
-// "NumberStar<map>": the stars won on a map, 0..3; anything else counts as none.
-int StoredStars(const Prefs& prefs, int map);
 // "SoundNormal", "SoundTrack": 0 is off; absent or any other value is on, the default.
 bool StoredSwitchOn(const Prefs& prefs, std::string_view key);
 

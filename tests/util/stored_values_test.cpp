@@ -13,29 +13,25 @@ namespace {
 TEST(StoredValues, WildNumbersAreClampedOrCountAsUnknown) {
   struct Case {
     int stored;
-    int map, mapMax, stars;
+    int map, mapMax;
     bool switchOn;
   };
   const Case cases[] = {
-      {INT_MIN + 1, 1, 1, 0, true}, {-3, 1, 1, 0, true},   {0, 1, 1, 0, false},  {1, 1, 1, 1, true},
-      {3, 3, 3, 3, true},           {4, 4, 4, 0, true},    {9999, 999, 1000, 0, true},
-      {INT_MAX, 999, 1000, 0, true},
+      {INT_MIN + 1, 1, 1, true}, {-3, 1, 1, true},        {0, 1, 1, false},       {1, 1, 1, true},
+      {4, 4, 4, true},           {9999, 999, 1000, true}, {INT_MAX, 999, 1000, true},
   };
   for (const Case& c : cases) {
     Prefs p;
     p.SetInt("Map", c.stored);
     p.SetInt("MapMax", c.stored);
-    p.SetInt("NumberStar2", c.stored);
     p.SetInt("SoundNormal", c.stored);
     EXPECT_EQ(StoredMap(p), c.map) << c.stored;
     EXPECT_EQ(StoredMapMax(p, 2), c.mapMax) << c.stored;
-    EXPECT_EQ(StoredStars(p, 2), c.stars) << c.stored;
     EXPECT_EQ(StoredSwitchOn(p, "SoundNormal"), c.switchOn) << c.stored;
   }
   Prefs empty;
   EXPECT_EQ(StoredMap(empty), 1);
   EXPECT_EQ(StoredMapMax(empty, 2), 2);
-  EXPECT_EQ(StoredStars(empty, 1), 0);
   EXPECT_TRUE(StoredSwitchOn(empty, "SoundTrack"));
 }
 
