@@ -2,7 +2,7 @@
 # scripts. Each is also a CTest test that fuzzes for BRAKMOOR_FUZZ_SECONDS from the seed corpus in
 # fuzz/corpus/<target> plus the crash regressions in fuzz/regressions/<target>.
 set(BRAKMOOR_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs as a test")
-set(FUZZ_TARGETS enemies map towers items layout prefs script)
+set(FUZZ_TARGETS enemies map towers items layout config prefs script)
 foreach(name ${FUZZ_TARGETS})
   add_executable(fuzz_${name} ${PROJECT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp)
   target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})

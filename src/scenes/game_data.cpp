@@ -16,7 +16,7 @@
 
 #include "platform/asset_dir.h"
 
-#include "scenes/data_reader.h"
+#include "util/data_reader.h"
 
 namespace bm {
 namespace {

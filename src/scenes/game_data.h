@@ -107,7 +107,7 @@ struct GameData {
 
 // Reads data/enemies.json and data/maps/map01.json, map02.json, ... (consecutive numbers,
 // stopping at the first missing file) from dataDir. Never throws; errors are collected. Bounds of
-// the fields above: their families in scenes/data_reader.h, named where each field is read.
+// the fields above: their families in util/data_reader.h, named where each field is read.
 GameData LoadGameData(const std::string& dataDir);
 
 // Parsers for one file's text, for tests and tools; on failure return nothing and set error

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "scenes/data_reader.h"
+#include "util/data_reader.h"
 
 namespace bm {
 namespace {

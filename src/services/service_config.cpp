@@ -2,23 +2,14 @@
 #include "services/service_config.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "util/data_reader.h"
 
 namespace bm {
 namespace {
 
-using Json = nlohmann::json;
-
-struct ConfigError {
-  std::string pointer, reason;
-};
-
-[[noreturn]] void Fail(const std::string& p, const std::string& reason) { throw ConfigError{p, reason}; }
+[[noreturn]] void Fail(const std::string& p, const std::string& reason) { DataFail(p, reason); }
 
 const Json& Object(const Json& j, const std::string& p, std::initializer_list<const char*> allowed) {
   if (!j.is_object()) Fail(p, std::string("expected an object, got ") + j.type_name());
@@ -150,27 +141,16 @@ std::string ServiceConfig::MapAchievementId(int map) const {
 }
 
 std::optional<ServiceConfig> LoadServiceConfig(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the file";
-    return std::nullopt;
-  }
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  try {
-    Json j;
-    try {
-      j = Json::parse(bytes.str());
-    } catch (const Json::parse_error& e) {
-      Fail("", "not JSON: error at byte " + std::to_string(e.byte));
-    }
+  std::optional<std::string> text = ReadDataFile(path, error);
+  return text ? ParseServiceConfig(*text, path, error) : std::nullopt;
+}
+
+std::optional<ServiceConfig> ParseServiceConfig(const std::string& text, const std::string& file, std::string& error) {
+  return ReadDataText<ServiceConfig>(text, file, error, [&](const Json& j) {
     ServiceConfig c = Read(j);
-    c.file = path;
+    c.file = file;
     return c;
-  } catch (const ConfigError& e) {
-    error = path + ": " + (e.pointer.empty() ? "/" : e.pointer) + ": " + e.reason;
-    return std::nullopt;
-  }
+  });
 }
 
 const ServiceConfig& ServiceSettings() { return Current(); }

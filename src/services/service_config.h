@@ -36,6 +36,8 @@ struct ServiceConfig {
 
 // Reads and checks the file; nullopt with "<file>: <pointer>: <reason>" in error when it is broken.
 std::optional<ServiceConfig> LoadServiceConfig(const std::string& path, std::string& error);
+// The same check of a file's text (tests, the fuzzer).
+std::optional<ServiceConfig> ParseServiceConfig(const std::string& text, const std::string& file, std::string& error);
 
 // The configuration of this run (built-in values, without links, until one is set).
 const ServiceConfig& ServiceSettings();

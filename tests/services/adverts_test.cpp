@@ -254,7 +254,7 @@ TEST(ServiceConfigFile, BrokenFilesAreRefusedWithTheFileThePointerAndTheReason) 
   struct Case {
     std::string text, expected;
   };
-  for (const Case& c : {Case{"{", ": /: not JSON"},
+  for (const Case& c : {Case{"{", ": (root): not JSON"},
                         Case{edited("\"https://store.brakmoor.example/developer", "\"http://store.brakmoor.example/developer"),
                              ": /links/developerPage: must be an https:// address"},
                         Case{edited("\"siblingPage\"", "\"siblingPages\""), ": /links/siblingPages: unknown key"},

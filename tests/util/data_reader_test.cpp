@@ -1,6 +1,6 @@
 // Tests for the data-reading kit: what it refuses in every file, and each loader refusing the
 // hostile values that once crashed, froze or fooled the game.
-#include "scenes/data_reader.h"
+#include "util/data_reader.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,6 +16,7 @@
 #include "scenes/game_data.h"
 #include "scenes/item_data.h"
 #include "scenes/tower_data.h"
+#include "services/service_config.h"
 
 namespace bm {
 namespace {
@@ -133,13 +134,14 @@ TEST(DataReader, EveryLoaderRefusesHostileValues) {
   const Loader enemies = [&](const std::string& t) { std::string e; return error(ParseEnemies(t, "enemies", e), e); };
   const Loader map = [&](const std::string& t) { std::string e; return error(ParseMap(t, "map", 1, 17, e), e); };
   const Loader layout = [&](const std::string& t) { std::string e; return error(ParseLayout(t, "layout", e), e); };
+  const Loader config = [&](const std::string& t) { std::string e; return error(ParseServiceConfig(t, "config", e), e); };
   struct Case {
     const char* name;
     const Loader* loader;
     std::string text, from, to, error;
   };
   const std::string kItems = file("items.json"), kTowers = file("towers.json"), kEnemies = file("enemies.json"),
-                    kMap = file("maps/map01.json"), kLayout = file("layout.json");
+                    kMap = file("maps/map01.json"), kLayout = file("layout.json"), kConfig = file("config.json");
   const Case cases[] = {
       {"double overflow", &items, kItems, "\"radius\": 1.1", "\"radius\": 1e400",
        "items: /bomb/radius: number overflow parsing '1e400'"},
@@ -157,6 +159,10 @@ TEST(DataReader, EveryLoaderRefusesHostileValues) {
        "map: /helth: must be between 1 and 1000000, got 1.07374e+09"},
       {"layout number", &layout, kLayout, "\"panelSpeed\": 20", "\"panelSpeed\": 1e400",
        "layout: /panelSpeed: number overflow parsing '1e400'"},
+      {"double overflow", &config, kConfig, "\"bonusSeconds\": 3", "\"bonusSeconds\": 1e400",
+       "config: /adverts/bonusSeconds: number overflow parsing '1e400'"},
+      {"duplicate key", &config, kConfig, "\"houseCards\": true", "\"houseCards\": true, \"houseCards\": false",
+       "config: /adverts/houseCards: duplicate key \"houseCards\""},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
