@@ -48,6 +48,8 @@
 #include "platform/application.h"
 #include "services/service_config.h"
 #include "services/service_overlay.h"
+#include "scenes/tower_data.h"
+#include "tools/bot.h"
 
 namespace bm {
 namespace {
@@ -69,6 +71,7 @@ struct SimOptions {
   Until until = Until::None;
   std::string scriptPath;
   std::string tracePath;
+  std::string bot;
   std::vector<std::pair<double, std::string>> screenshots;  // simulated second, PNG file
   std::string scene = "battle";  // where the run starts: battle, first or menu
   bool help = false;
@@ -97,6 +100,9 @@ const char* kUsage =
     "                     key K (a hotkey: f1, space, or one letter, digit or ?),\n"
     "                     pan PX1 PY1 PX2 PY2 (one finger, pixels), pinch CX CY D1 D2 (two fingers\n"
     "                     about a centre pixel, their distance going from D1 to D2 pixels)\n"
+    "  --bot NAME         let a player bot play: reference (a competent player) or idle (two\n"
+    "                     miniguns, never upgraded); its actions go into the trace as \"script\"\n"
+    "                     lines, which replay as a script\n"
     "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n"
     "  --screenshot T FILE  draw the frame at simulated second T into FILE as an 854x480 PNG\n"
     "                     (repeatable; needs the built art)\n";
@@ -144,6 +150,10 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
       else return error = "--until needs win, loss or end, not '" + v + "'", false;
     } else if (a == "--script") {
       if (!value(o.scriptPath)) return false;
+    } else if (a == "--bot") {
+      if (!value(o.bot)) return false;
+      if (std::find(BotNames().begin(), BotNames().end(), o.bot) == BotNames().end())
+        return error = "--bot needs reference or idle, not '" + o.bot + "'", false;
     } else if (a == "--trace") {
       if (!value(o.tracePath)) return false;
     } else if (a == "--screenshot") {
@@ -216,6 +226,15 @@ std::string CheckAction(const Action& a) {
     return AllNumbers(v, 1, 2) && ParseNumber(v[0], k) && k >= 1 && k <= 8 ? "" : "buy needs a button 1 to 8 and a world point X Y";
   }
   return "unknown action '" + a.name + "'";
+}
+
+// One action line without its time ("buy 1 2.5 -1.75"), as a bot writes it; empty when well formed.
+std::string ParseActionText(const std::string& text, double seconds, Action& a) {
+  std::istringstream words(text);
+  a.seconds = seconds;
+  if (!(words >> a.name)) return "needs an action after the time";
+  for (std::string w; words >> w;) a.args.push_back(w);
+  return CheckAction(a);
 }
 
 bool ParseScriptText(const std::string& all, const std::string& path, std::vector<Action>& out, std::string& error) {
@@ -379,6 +398,7 @@ nlohmann::json StateOf(Engine& engine) {
   s["slowed"] = slowed;  // enemies on the map walking slower than their own speed
   s["hurt"] = hurt;      // live enemies on the map below their full health
   s["isEndGame"] = GameController::isEndGame;
+  s["waveButton"] = ButtonGame::instan && ButtonGame::instan->isWaveButtonOn;
   s["timeScale"] = Num(engine.time.timeScale);
   nlohmann::json towers = nlohmann::json::array();
   for (const auto& root : engine.roots()) {
@@ -470,14 +490,28 @@ nlohmann::json PrefsOf(Prefs& prefs) {
   return p;
 }
 
+nlohmann::json AreaJson(const AreaData& a) {
+  if (a.circle) return {{"circle", {{"center", {Num(a.center.x), Num(a.center.y)}}, {"radius", Num(a.radius)}}}};
+  return {{"box", {{"center", {Num(a.center.x), Num(a.center.y)}}, {"size", {Num(a.size.x), Num(a.size.y)}}, {"angle", Num(a.angle)}}}};
+}
+
+// The map as the player sees it drawn: roads, building ground, tunnels and the suggested spots.
 nlohmann::json MapLineOf(const MapData& m) {
   nlohmann::json spots = nlohmann::json::array();
   for (Vec2 s : m.spots) spots.push_back({Num(s.x), Num(s.y)});
+  nlohmann::json roads = nlohmann::json::array(), land = nlohmann::json::array(), tunnels = nlohmann::json::array();
+  for (const RoadData& r : m.roads) {
+    nlohmann::json points = nlohmann::json::array();
+    for (Vec2 p : r.points) points.push_back({Num(p.x), Num(p.y)});
+    roads.push_back({{"points", points}, {"water", r.water}});
+  }
+  for (const AreaData& a : m.land) land.push_back(AreaJson(a));
+  for (const AreaData& a : m.tunnels) tunnels.push_back(AreaJson(a));
   int groups = static_cast<int>(m.roads.size());
   int perGroup = (m.index < 36 ? m.numberRoadRandom : 12) + 1;
   return {{"map",
            {{"index", m.index}, {"width", Num(m.size.x)}, {"height", Num(m.size.y)}, {"roadGroups", groups}, {"roads", groups * perGroup},
-            {"spots", spots}}}};
+            {"spots", spots}, {"roadPaths", roads}, {"land", land}, {"tunnels", tunnels}}}};
 }
 
 // ---------------------------------------------------------------- run
@@ -724,6 +758,20 @@ void Apply(const Action& a, Engine& engine, InputQueue& q) {
   }
 }
 
+// The live enemies a player sees on the map, for a bot's view.
+nlohmann::json VisibleEnemies() {
+  nlohmann::json out = nlohmann::json::array();
+  EnemyMoveController* emc = EnemyMoveController::instan;
+  for (size_t i = 0; emc && emc->enemyObjects && i < emc->enemyObjects->ChildCount(); ++i) {
+    SceneObject* o = emc->enemyObjects->GetChild(i);
+    const Enemy* en = o->GetComponent<Enemy>();
+    if (!en || en->heart <= 0 || !o->activeInHierarchy()) continue;
+    Vec3 p = o->position();
+    out.push_back({Num(p.x), Num(p.y)});
+  }
+  return out;
+}
+
 int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   SimOptions o;
   std::string error;
@@ -805,7 +853,22 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   RegisterMenuScenes(engine, data);
   Application::ResetQuit();
 
-  if (startInBattle) trace.Line(0, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
+  // A bot plays one battle from its start: the map line is its view of the map.
+  std::unique_ptr<Bot> bot;
+  if (!o.bot.empty()) {
+    std::optional<TowerData> towers = startInBattle ? LoadTowerData(data->dataDir, error) : std::nullopt;
+    if (!towers) {
+      err << "brakmoor-sim: " << (startInBattle ? error : std::string("--bot plays a battle: leave --scene at battle")) << "\n";
+      return 2;
+    }
+    bot = MakeBot(o.bot, *towers);
+  }
+
+  if (startInBattle) {
+    const nlohmann::json mapLine = MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]);
+    trace.Line(0, mapLine);
+    if (bot) bot->Begin(mapLine["map"]);
+  }
   mapWritten = true;
   for (const std::string& line : early) trace.Line(0, {{"log", line}});
   engine.LoadSceneNow(startInBattle ? "GamePlay" : o.scene == "menu" ? "Menu" : menu_names::kFirstScene);
@@ -826,6 +889,23 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     // Actions start after the first frame, once the scene's objects have started.
     if (engine.time.frameCount == 0) now = -1;
     while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine, input);
+    // The bot decides on whole decision steps; each action is traced as the script line that replays it.
+    const uint64_t botEvery = static_cast<uint64_t>(std::llround(kBotDecisionSeconds * kFramesPerSecond));
+    if (bot && engine.time.frameCount > 0 && engine.time.frameCount % botEvery == 0 && !GameController::isEndGame) {
+      nlohmann::json view = StateOf(engine);
+      view["enemies"] = VisibleEnemies();
+      for (const std::string& text : bot->Act(now, view)) {
+        char when[32];
+        std::snprintf(when, sizeof when, "%.2f", now);
+        Action a;
+        if (std::string bad = ParseActionText(text, now, a); !bad.empty()) {
+          Log::Warning("brakmoor-sim: the bot's action '" + text + "' is refused: " + bad);
+          continue;
+        }
+        trace.Line(engine.time.frameCount, {{"script", std::string(when) + " " + text}});
+        Apply(a, engine, input);
+      }
+    }
     input.RunDue(engine);
     engine.Frame(kFrameSeconds);
     const double after = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
@@ -851,6 +931,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   if (traceOut) {
     trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
     trace.Line(engine.time.frameCount, {{"prefs", PrefsOf(engine.prefs())}});
+    if (bot) trace.Line(engine.time.frameCount, {{"bot", {{"name", o.bot}, {"spent", bot->Spent()}}}});
   }
   Log::SetListener(nullptr);
 

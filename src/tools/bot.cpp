@@ -1,0 +1,491 @@
+// The player bots: road coverage of every building spot, the reference player's buying and the idle player.
+#include "tools/bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "scenes/game_data.h"
+
+namespace bm {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr float kSampleStep = 0.1f;      // road samples along each road's control polygon
+constexpr float kGridStep = 0.25f;       // candidate building spots
+constexpr float kTowerSpacing = 0.8f;    // towers closer than this refuse each other
+constexpr float kRoadClearance = 0.35f;  // a spot this close to a road is on the road
+constexpr float kTickSeconds = 0.05f;    // damage tick of the continuous towers
+constexpr float kBombRadius = 1.1f, kStrikeRadius = 1.4f;
+constexpr double kItemRetry = 8;         // a drop the card refused (still locked) is not tried again at once
+constexpr float kUpgradeWeight = 0.5f;   // an upgrade stops the tower for its duration: more towers first
+constexpr float kDefenceFloor = 100;     // defence of a bare road group, so the first tower there counts most
+constexpr float kSaveFor = 0.7f;         // buy the best affordable option only when this close to the best
+
+std::string Fmt(const char* action, float x, float y) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s %.2f %.2f", action, x, y);
+  return buf;
+}
+
+Vec2 ReadPoint(const Json& p) { return {p.at(0).get<float>(), p.at(1).get<float>()}; }
+
+AreaData ReadArea(const Json& j) {
+  AreaData a;
+  if (j.contains("circle")) {
+    a.circle = true;
+    a.center = ReadPoint(j["circle"]["center"]);
+    a.radius = j["circle"]["radius"].get<float>();
+  } else {
+    a.center = ReadPoint(j["box"]["center"]);
+    a.size = ReadPoint(j["box"]["size"]);
+    a.angle = j["box"].value("angle", 0.0f);
+  }
+  return a;
+}
+
+float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+  Vec2 ab = b - a;
+  float len2 = ab.SqrLength();
+  float t = len2 > 0 ? std::clamp(Vec2::Dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+  return Vec2::Distance(p, a + ab * t);
+}
+
+// One tower kind as the bot judges it: price, range and damage per second by level.
+struct KindView {
+  std::string kind;
+  int button = 0;  // 1-based buy button
+  std::vector<int> price;
+  std::vector<float> range;
+  std::vector<float> dps;
+};
+
+float DamagePerSecond(const TowerKindData& d, size_t level) {
+  auto at = [level](const std::vector<float>& v) { return v.empty() ? 0.0f : v[std::min(level, v.size() - 1)]; };
+  const float damage = at(d.damagePerLevel);
+  if (d.kind == "FireCrackerNormal" || d.kind == "FireCrackerRocket") {
+    const float n = at(d.numberCartrigdeOfTurnEachLevel);
+    const float cycle = at(d.timeDelayTurnGunEachLevel) + n * at(d.timeDelayOneCartrigdeInTurn);
+    const float splash = d.kind == "FireCrackerRocket" ? 1.6f : 1.0f;  // rockets hit a crowd
+    return cycle > 0 ? damage * n / cycle * splash : 0.0f;
+  }
+  if (d.kind == "FireCrackerSlow") return 0;  // judged on its own below
+  float chain = 1;
+  if (d.kind == "FireCrackerLightning" && !d.numberCartrigdeLightEachLevel.empty())
+    chain = 1.0f + 0.25f * static_cast<float>(d.numberCartrigdeLightEachLevel[std::min(level, d.numberCartrigdeLightEachLevel.size() - 1)] - 1);
+  return damage / kTickSeconds * chain;
+}
+
+// What both bots share: the map's road samples, the candidate spots with their coverage, the towers seen.
+class BotBase : public Bot {
+ public:
+  explicit BotBase(const TowerData& towers) {
+    for (size_t b = 0; b < towers.buyButtons.size(); ++b) {
+      const TowerKindData* d = towers.Find(towers.buyButtons[b]);
+      if (!d) continue;
+      KindView k;
+      k.kind = d->kind;
+      k.button = static_cast<int>(b) + 1;
+      k.price = d->moneyUpEachLevel;
+      k.range = d->sphereGunPerLevel;
+      for (size_t l = 0; l < k.price.size(); ++l) k.dps.push_back(DamagePerSecond(*d, l));
+      kinds_.push_back(k);
+    }
+  }
+
+  void Begin(const Json& map) override {
+    mapIndex_ = map.value("index", 1);
+    halfW_ = map.value("width", 13.66f) / 2;
+    halfH_ = map.value("height", 10.24f) / 2;
+    std::vector<AreaData> land, tunnels;
+    for (const Json& a : map.value("land", Json::array())) land.push_back(ReadArea(a));
+    for (const Json& a : map.value("tunnels", Json::array())) tunnels.push_back(ReadArea(a));
+    std::vector<std::vector<Vec2>> roads;
+    for (const Json& r : map.value("roadPaths", Json::array())) {
+      std::vector<Vec2> pts;
+      for (const Json& p : r["points"]) pts.push_back(ReadPoint(p));
+      roads.push_back(pts);
+    }
+    // Every road is a group; a sample stands for kSampleStep of its road.
+    for (const auto& pts : roads) {
+      std::vector<Vec2> samples;
+      for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        const float len = Vec2::Distance(pts[i], pts[i + 1]);
+        const int n = std::max(1, static_cast<int>(len / kSampleStep));
+        for (int s = 0; s < n; ++s) {
+          Vec2 p = pts[i] + (pts[i + 1] - pts[i]) * (static_cast<float>(s) / static_cast<float>(n));
+          if (std::fabs(p.x) > halfW_ || std::fabs(p.y) > halfH_) continue;  // off the map
+          if (std::any_of(tunnels.begin(), tunnels.end(), [&](const AreaData& t) { return AreaContains(t, p); })) continue;
+          samples.push_back(p);
+        }
+      }
+      for (Vec2 p : samples) samples_.push_back({p, groups_});
+      ++groups_;
+    }
+    // Candidate spots: inside the building ground, clear of every road.
+    for (float y = -halfH_; y <= halfH_; y += kGridStep)
+      for (float x = -halfW_; x <= halfW_; x += kGridStep) {
+        Vec2 p{std::round(x * 4) / 4, std::round(y * 4) / 4};
+        if (!std::any_of(land.begin(), land.end(), [&](const AreaData& a) { return AreaContains(a, p); })) continue;
+        bool onRoad = false;
+        for (const auto& pts : roads)
+          for (size_t i = 0; i + 1 < pts.size() && !onRoad; ++i) onRoad = SegmentDistance(p, pts[i], pts[i + 1]) < kRoadClearance;
+        if (!onRoad) spots_.push_back({p});
+      }
+    // The close tap of a panel goes to a road point near the centre, far from any spot.
+    closeTap_ = {0, 0};
+    float best = 1e9f;
+    for (const auto& s : samples_) {
+      float clear = 1e9f;
+      for (const auto& c : spots_) clear = std::min(clear, Vec2::Distance(c.p, s.p));
+      if (clear < 0.5f) continue;
+      float d = s.p.Length();
+      if (d < best) best = d, closeTap_ = s.p;
+    }
+  }
+
+  int Spent() const override { return spent_; }
+
+ protected:
+  struct Sample {
+    Vec2 p;
+    int group;
+  };
+  struct Spot {
+    Vec2 p;
+    std::map<float, std::vector<float>> coverage;  // range -> road length within it, per group
+    bool blocked = false;
+  };
+  struct TowerSeen {
+    std::string name, kind, mode;
+    int level = 0;
+    Vec2 p;
+    int hellFire = 0;
+    bool isUpleveling = false;
+    bool active = true;
+  };
+
+  const std::vector<float>& Coverage(Spot& s, float range) {
+    auto it = s.coverage.find(range);
+    if (it != s.coverage.end()) return it->second;
+    std::vector<float> length(static_cast<size_t>(groups_), 0.0f);
+    for (const auto& sample : samples_)
+      if (Vec2::Distance(s.p, sample.p) <= range) length[static_cast<size_t>(sample.group)] += kSampleStep;
+    return s.coverage[range] = length;
+  }
+
+  static float Sum(const std::vector<float>& v) {
+    float sum = 0;
+    for (float x : v) sum += x;
+    return sum;
+  }
+
+  // Reads the towers of the state line and what they cost so far.
+  void See(const Json& view) {
+    towers_.clear();
+    spent_ = 0;
+    for (const Json& t : view.value("towers", Json::array())) {
+      TowerSeen s;
+      s.name = t.value("name", "");
+      s.kind = t.value("kind", "");
+      s.mode = t.value("mode", "");
+      s.level = t.value("level", 0);
+      s.p = {t.value("x", 0.0f), t.value("y", 0.0f)};
+      s.hellFire = t.value("hellFire", 0);
+      s.isUpleveling = t.value("isUpleveling", false);
+      s.active = t.value("active", true);
+      if (const KindView* k = Kind(s.kind)) {
+        for (int l = 0; l <= s.level + (s.isUpleveling ? 1 : 0) && l < static_cast<int>(k->price.size()); ++l)
+          spent_ += k->price[static_cast<size_t>(l)];
+      }
+      if (s.active) towers_.push_back(s);
+    }
+    money_ = view.value("money", 0);
+    viewHalfH_ = view.contains("camera") ? view["camera"].value("size", halfH_) : halfH_;
+  }
+
+  const KindView* Kind(const std::string& kind) const {
+    for (const auto& k : kinds_)
+      if (k.kind == kind) return &k;
+    return nullptr;
+  }
+
+  // Buy button b (1-based) is open on this map: the first two always, entry i from map i.
+  bool Open(int button) const { return button <= 2 || button - 1 <= mapIndex_; }
+
+  bool Free(const Spot& s) const {
+    if (s.blocked || std::fabs(s.p.y) > viewHalfH_ - 0.3f) return false;  // off screen at the start view
+    for (const auto& t : towers_)
+      if (Vec2::Distance(t.p, s.p) < kTowerSpacing) return false;
+    return true;
+  }
+
+  // After a buy, a spot that took no tower is marked so the bot does not try it again.
+  void CheckLastBuy() {
+    if (!lastBuy_) return;
+    bool placed = std::any_of(towers_.begin(), towers_.end(), [&](const TowerSeen& t) { return Vec2::Distance(t.p, lastBuy_->p) < 0.05f; });
+    if (!placed) lastBuy_->blocked = true;
+    lastBuy_ = nullptr;
+  }
+
+  // The best free spot for a range, or nothing.
+  Spot* BestSpot(float range) {
+    Spot* best = nullptr;
+    float bestCover = 0;
+    for (auto& s : spots_) {
+      if (!Free(s)) continue;
+      float c = Sum(Coverage(s, range));
+      if (c > bestCover) bestCover = c, best = &s;
+    }
+    return best;
+  }
+
+  std::vector<KindView> kinds_;
+  std::vector<Sample> samples_;
+  std::vector<Spot> spots_;
+  std::vector<TowerSeen> towers_;
+  Spot* lastBuy_ = nullptr;
+  Vec2 closeTap_;
+  int groups_ = 0;
+  int mapIndex_ = 1;
+  int money_ = 0;
+  int spent_ = 0;
+  float halfW_ = 6.83f, halfH_ = 5.12f, viewHalfH_ = 5.12f;
+};
+
+// Two miniguns at the two best spots, never upgraded.
+class IdleBot : public BotBase {
+ public:
+  using BotBase::BotBase;
+  std::vector<std::string> Act(double, const Json& view) override {
+    See(view);
+    CheckLastBuy();
+    if (placed_ >= 2 || kinds_.empty()) return {};
+    const KindView& k = kinds_[0];
+    if (money_ < k.price[0]) return {};
+    Spot* s = BestSpot(k.range[0]);
+    if (!s) return {};
+    ++placed_;
+    lastBuy_ = s;
+    return {Fmt(("buy " + std::to_string(k.button)).c_str(), s->p.x, s->p.y)};
+  }
+
+ private:
+  int placed_ = 0;
+};
+
+// A competent player: the best damage per coin among new towers and upgrades, targeting for the heavy
+// hitters, hell fire into crowds, the bomb and the air strike on the thickest group, early waves when clear.
+class ReferenceBot : public BotBase {
+ public:
+  using BotBase::BotBase;
+
+  std::vector<std::string> Act(double now, const Json& view) override {
+    See(view);
+    if (!steps_.empty()) {
+      if (now + 1e-9 < steps_.front().at) return {};
+      std::string line = steps_.front().line;
+      steps_.pop_front();
+      return {line};
+    }
+    CheckLastBuy();
+    enemies_.clear();
+    for (const Json& e : view.value("enemies", Json::array())) {
+      Vec2 p = ReadPoint(e);
+      if (std::fabs(p.y) < viewHalfH_ - 0.2f && std::fabs(p.x) < halfW_ - 0.2f) enemies_.push_back(p);
+    }
+    if (std::string item = Items(now, view); !item.empty()) return {item};
+    if (std::string fire = HellFire(now); !fire.empty()) return {fire};
+    if (std::string target = Targeting(now); !target.empty()) return {target};
+    if (std::string buy = Economy(now); !buy.empty()) return {buy};
+    // Call the next wave early once the road is nearly clear.
+    if (view.value("waveButton", false) && view.value("enemiesOnMap", 0) <= 2 && !towers_.empty() && now - lastWave_ > 3) {
+      lastWave_ = now;
+      return {"wave"};
+    }
+    return {};
+  }
+
+ private:
+  struct Step {
+    double at;
+    std::string line;
+  };
+
+  // Opens a tower's panel, presses one of its buttons and closes the panel again.
+  std::string PanelPress(double now, const TowerSeen& t, const std::string& button) {
+    steps_.push_back({now + 1.0, "button " + button});
+    steps_.push_back({now + 1.5, Fmt("tap", closeTap_.x, closeTap_.y)});
+    return Fmt("tap", t.p.x, t.p.y);
+  }
+
+  // The enemy position with the most enemies within r, and that count.
+  std::pair<Vec2, int> Crowd(float r) const {
+    std::pair<Vec2, int> best{{}, 0};
+    for (Vec2 a : enemies_) {
+      int n = 0;
+      for (Vec2 b : enemies_) n += Vec2::Distance(a, b) <= r;
+      if (n > best.second) best = {a, n};
+    }
+    return best;
+  }
+
+  std::string Items(double now, const Json& view) {
+    if (enemies_.empty()) return "";
+    if (view.value("bombs", 0) > 0) {
+      auto [p, n] = Crowd(kBombRadius);
+      if (now - lastBomb_ > kItemRetry && (n >= 3 || (n >= 1 && now - lastBomb_ > 20))) {
+        lastBomb_ = now;
+        return Fmt("buy 7", p.x, p.y);
+      }
+    }
+    if (view.value("isFlight", false)) {
+      auto [p, n] = Crowd(kStrikeRadius);
+      if (now - lastStrike_ > kItemRetry && (n >= 4 || (n >= 1 && now - lastStrike_ > 30))) {
+        lastStrike_ = now;
+        return Fmt("buy 8", p.x, p.y);
+      }
+    }
+    return "";
+  }
+
+  std::string HellFire(double now) {
+    for (const auto& t : towers_) {
+      if (t.hellFire < 100 || t.isUpleveling || t.level < 1) continue;
+      const KindView* k = Kind(t.kind);
+      if (!k || k->dps.empty()) continue;
+      const float range = k->range[std::min(static_cast<size_t>(t.level), k->range.size() - 1)];
+      int near = 0;
+      for (Vec2 e : enemies_) near += Vec2::Distance(e, t.p) <= range;
+      if (near >= 3) return PanelPress(now, t, "ButtonHellFire");
+    }
+    return "";
+  }
+
+  // Heavy hitters shoot the strongest enemy; each tower is set once.
+  std::string Targeting(double now) {
+    for (const auto& t : towers_) {
+      if (t.isUpleveling || targeted_.count(t.name)) continue;
+      if (t.kind != "FireCrackerRocket" && t.kind != "FireCrackerLaze" && t.kind != "FireCrackerLightning") continue;
+      targeted_.insert(t.name);
+      if (t.mode == "TargetStrong") continue;
+      return PanelPress(now, t, "ButtonTargetStrong");
+    }
+    return "";
+  }
+
+  // Damage a walker of each road group takes over the towers now standing (damage per second times
+  // road length in range): the weakest group is where enemies get through.
+  std::vector<float> Defence() {
+    std::vector<float> d(static_cast<size_t>(groups_), 0.0f);
+    for (const auto& t : towers_) {
+      const KindView* k = Kind(t.kind);
+      if (!k || k->dps.empty()) continue;
+      const size_t l = std::min(static_cast<size_t>(t.level), k->dps.size() - 1);
+      const auto& c = Coverage(SpotAt(t.p), k->range[l]);
+      for (size_t g = 0; g < d.size(); ++g) d[g] += k->dps[l] * c[g];
+    }
+    return d;
+  }
+
+  // What added defence is worth: much on a weak group, little on a strong one.
+  static float Worth(const std::vector<float>& defence, const std::vector<float>& cover, float dps) {
+    float w = 0;
+    for (size_t g = 0; g < defence.size(); ++g) w += dps * cover[g] / (defence[g] + kDefenceFloor);
+    return w;
+  }
+
+  std::string Economy(double now) {
+    struct Option {
+      float ratio = 0;
+      int price = 0;
+      const KindView* kind = nullptr;
+      Spot* spot = nullptr;              // a new tower
+      const TowerSeen* tower = nullptr;  // an upgrade
+    };
+    const std::vector<float> defence = Defence();
+    std::vector<Option> options;
+    for (const auto& k : kinds_) {
+      if (!Open(k.button) || k.price.empty() || k.price[0] <= 0) continue;
+      if (k.kind == "FireCrackerSlow") continue;  // placed by the rule below
+      Option best;
+      for (auto& s : spots_) {
+        if (!Free(s)) continue;
+        float r = Worth(defence, Coverage(s, k.range[0]), k.dps[0]) / static_cast<float>(k.price[0]);
+        if (r > best.ratio) best = {r, k.price[0], &k, &s, nullptr};
+      }
+      if (best.spot) options.push_back(best);
+    }
+    for (const auto& t : towers_) {
+      const KindView* k = Kind(t.kind);
+      if (!k || t.isUpleveling || t.level + 1 >= static_cast<int>(k->price.size()) || k->dps[0] <= 0) continue;
+      const size_t l = static_cast<size_t>(t.level);
+      Spot& here = SpotAt(t.p);
+      std::vector<float> up = Coverage(here, k->range[l + 1]);
+      const std::vector<float>& was = Coverage(here, k->range[l]);
+      for (size_t g = 0; g < up.size(); ++g) up[g] = up[g] * k->dps[l + 1] - was[g] * k->dps[l];
+      const int price = k->price[l];
+      if (price > 0) options.push_back({kUpgradeWeight * Worth(defence, up, 1) / static_cast<float>(price), price, k, nullptr, &t});
+    }
+    // One slow tower at the busiest spot left once the line holds six towers.
+    if (const KindView* slow = Kind("FireCrackerSlow"); slow && Open(slow->button) && !slowPlaced_ && towers_.size() >= 6) {
+      if (Spot* s = BestSpot(slow->range[0]); s && money_ >= slow->price[0]) {
+        slowPlaced_ = true;
+        lastBuy_ = s;
+        return Fmt(("buy " + std::to_string(slow->button)).c_str(), s->p.x, s->p.y);
+      }
+    }
+    if (options.empty()) return "";
+    float best = 0;
+    for (const auto& o : options) best = std::max(best, o.ratio);
+    // The best affordable option close to the best of all; otherwise save for the best.
+    const Option* pick = nullptr;
+    for (const auto& o : options)
+      if (o.price <= money_ && o.ratio >= kSaveFor * best && (!pick || o.ratio > pick->ratio)) pick = &o;
+    if (!pick) return "";
+    if (pick->spot) {
+      lastBuy_ = pick->spot;
+      return Fmt(("buy " + std::to_string(pick->kind->button)).c_str(), pick->spot->p.x, pick->spot->p.y);
+    }
+    return PanelPress(now, *pick->tower, "ButtonUpgrade");
+  }
+
+  // The candidate spot nearest a point (a tower stands on one), for its cached coverage.
+  Spot& SpotAt(Vec2 p) {
+    Spot* best = nullptr;
+    float d = 1e9f;
+    for (auto& s : spots_)
+      if (float dd = Vec2::Distance(s.p, p); dd < d) d = dd, best = &s;
+    if (best && d < 0.2f) return *best;
+    for (auto& s : extra_)
+      if (Vec2::Distance(s.p, p) < 0.01f) return s;
+    extra_.push_back({p});
+    return extra_.back();
+  }
+
+  std::deque<Step> steps_;
+  std::deque<Spot> extra_;
+  std::vector<Vec2> enemies_;
+  std::set<std::string> targeted_;
+  bool slowPlaced_ = false;
+  double lastBomb_ = 0, lastStrike_ = 0, lastWave_ = -10;
+};
+
+}  // namespace
+
+const std::vector<std::string>& BotNames() {
+  static const std::vector<std::string> names{"reference", "idle"};
+  return names;
+}
+
+std::unique_ptr<Bot> MakeBot(const std::string& name, const TowerData& towers) {
+  if (name == "reference") return std::make_unique<ReferenceBot>(towers);
+  if (name == "idle") return std::make_unique<IdleBot>(towers);
+  return nullptr;
+}
+
+}  // namespace bm
