@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <set>
@@ -21,8 +22,9 @@ constexpr float kTowerSpacing = 0.8f;    // towers closer than this refuse each 
 constexpr float kRoadClearance = 0.35f;  // a spot this close to a road is on the road
 constexpr float kTickSeconds = 0.05f;    // damage tick of the continuous towers
 constexpr float kBombRadius = 1.1f, kStrikeRadius = 1.4f;
+const double kPanelSeconds = std::getenv("BOT_PANEL") ? std::atof(std::getenv("BOT_PANEL")) : 1.0;  // the panel slides in
 constexpr double kItemRetry = 8;         // a drop the card refused (still locked) is not tried again at once
-constexpr float kUpgradeWeight = 0.5f;   // an upgrade stops the tower for its duration: more towers first
+const float kUpgradeWeight = std::getenv("BOT_UPW") ? std::atof(std::getenv("BOT_UPW")) : 0.5f;   // an upgrade stops the tower for its duration: more towers first
 constexpr float kDefenceFloor = 100;     // defence of a bare road group, so the first tower there counts most
 constexpr float kSaveFor = 0.7f;         // buy the best affordable option only when this close to the best
 
@@ -55,6 +57,8 @@ float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
   return Vec2::Distance(p, a + ab * t);
 }
 
+float PaperDamagePerSecond(const TowerKindData& d, size_t level);
+
 // One tower kind as the bot judges it: price, range and damage per second by level.
 struct KindView {
   std::string kind;
@@ -64,7 +68,21 @@ struct KindView {
   std::vector<float> dps;
 };
 
+// How much of its paper damage a kind brings to bear in play, learnt from bot battles on the shipped
+// maps: beams and flames lose time re-aiming at walkers that leave their range, rockets fly slowly.
+float Effectiveness(const std::string& kind) {
+  if (kind == "FireCrackerLaze") return 0.45f;
+  if (kind == "FireCrackerRocket") return 0.35f;
+  if (kind == "FireCrackerBurnFire") return 0.4f;
+  if (kind == "FireCrackerLightning") return 0.5f;
+  return 1;
+}
+
 float DamagePerSecond(const TowerKindData& d, size_t level) {
+  return PaperDamagePerSecond(d, level) * Effectiveness(d.kind);
+}
+
+float PaperDamagePerSecond(const TowerKindData& d, size_t level) {
   auto at = [level](const std::vector<float>& v) { return v.empty() ? 0.0f : v[std::min(level, v.size() - 1)]; };
   const float damage = at(d.damagePerLevel);
   if (d.kind == "FireCrackerNormal" || d.kind == "FireCrackerRocket") {
@@ -136,16 +154,6 @@ class BotBase : public Bot {
           for (size_t i = 0; i + 1 < pts.size() && !onRoad; ++i) onRoad = SegmentDistance(p, pts[i], pts[i + 1]) < kRoadClearance;
         if (!onRoad) spots_.push_back({p});
       }
-    // The close tap of a panel goes to a road point near the centre, far from any spot.
-    closeTap_ = {0, 0};
-    float best = 1e9f;
-    for (const auto& s : samples_) {
-      float clear = 1e9f;
-      for (const auto& c : spots_) clear = std::min(clear, Vec2::Distance(c.p, s.p));
-      if (clear < 0.5f) continue;
-      float d = s.p.Length();
-      if (d < best) best = d, closeTap_ = s.p;
-    }
   }
 
   int Spent() const override { return spent_; }
@@ -158,7 +166,7 @@ class BotBase : public Bot {
   struct Spot {
     Vec2 p;
     std::map<float, std::vector<float>> coverage;  // range -> road length within it, per group
-    bool blocked = false;
+    double blockedUntil = -1;  // a refused buy rests the spot for a while
   };
   struct TowerSeen {
     std::string name, kind, mode;
@@ -185,7 +193,8 @@ class BotBase : public Bot {
   }
 
   // Reads the towers of the state line and what they cost so far.
-  void See(const Json& view) {
+  void See(const Json& view, double now) {
+    now_ = now;
     towers_.clear();
     spent_ = 0;
     for (const Json& t : view.value("towers", Json::array())) {
@@ -205,7 +214,10 @@ class BotBase : public Bot {
       if (s.active) towers_.push_back(s);
     }
     money_ = view.value("money", 0);
-    viewHalfH_ = view.contains("camera") ? view["camera"].value("size", halfH_) : halfH_;
+    if (view.contains("camera")) {
+      camSize_ = view["camera"].value("size", camSize_);
+      camY_ = view["camera"].value("y", 0.0f);
+    }
   }
 
   const KindView* Kind(const std::string& kind) const {
@@ -218,7 +230,7 @@ class BotBase : public Bot {
   bool Open(int button) const { return button <= 2 || button - 1 <= mapIndex_; }
 
   bool Free(const Spot& s) const {
-    if (s.blocked || std::fabs(s.p.y) > viewHalfH_ - 0.3f) return false;  // off screen at the start view
+    if (s.blockedUntil > now_ || !Reachable(s.p)) return false;
     for (const auto& t : towers_)
       if (Vec2::Distance(t.p, s.p) < kTowerSpacing) return false;
     return true;
@@ -228,7 +240,7 @@ class BotBase : public Bot {
   void CheckLastBuy() {
     if (!lastBuy_) return;
     bool placed = std::any_of(towers_.begin(), towers_.end(), [&](const TowerSeen& t) { return Vec2::Distance(t.p, lastBuy_->p) < 0.05f; });
-    if (!placed) lastBuy_->blocked = true;
+    if (!placed) lastBuy_->blockedUntil = now_ + 20;
     lastBuy_ = nullptr;
   }
 
@@ -244,34 +256,90 @@ class BotBase : public Bot {
     return best;
   }
 
+  struct Step {
+    double at;
+    std::string line;
+  };
+
+
+  // The next queued line once it is due; true while a queued sequence is still running.
+  bool NextStep(double now, std::vector<std::string>& out) {
+    if (steps_.empty()) return false;
+    if (now + 1e-9 >= steps_.front().at) {
+      out.push_back(steps_.front().line);
+      steps_.pop_front();
+    }
+    return true;
+  }
+
+  // Lines at p: first a pan when p is not in the clear band, then each line at its delay.
+  std::string At(double now, Vec2 p, std::vector<std::pair<double, std::string>> lines) {
+    double shift = 0;
+    std::string first;
+    if (!InBand(p)) {
+      first = PanTo(p);
+      shift = kBotDecisionSeconds;
+    }
+    for (auto& [delay, line] : lines) {
+      if (first.empty() && delay == 0) first = line;
+      else steps_.push_back({now + shift + delay, line});
+    }
+    return first;
+  }
+
+  std::string Buy(double now, const KindView& k, Spot& s) {
+    lastBuy_ = &s;
+    return At(now, s.p, {{0, Fmt(("buy " + std::to_string(k.button)).c_str(), s.p.x, s.p.y)}});
+  }
+
+  std::deque<Step> steps_;
   std::vector<KindView> kinds_;
   std::vector<Sample> samples_;
   std::vector<Spot> spots_;
   std::vector<TowerSeen> towers_;
   Spot* lastBuy_ = nullptr;
-  Vec2 closeTap_;
   int groups_ = 0;
   int mapIndex_ = 1;
   int money_ = 0;
   int spent_ = 0;
-  float halfW_ = 6.83f, halfH_ = 5.12f, viewHalfH_ = 5.12f;
+  float halfW_ = 6.83f, halfH_ = 5.12f;
+  float camSize_ = 3.837f, camY_ = 0;
+  double now_ = 0;
+
+  // The screen's clear band between the top labels and the buy bar, in pixels from the top of the
+  // 480-pixel reference screen; taps outside it would land on the interface.
+  static constexpr float kBandTop = 90, kBandBottom = 350, kScreenH = 480, kScreenMidX = 427;
+  float PixelsPerUnit() const { return kScreenH / (2 * camSize_); }
+  float CamLimit() const { return std::max(0.0f, halfH_ - camSize_ - 0.1f); }
+  float ScreenY(Vec2 p, float camY) const { return kScreenH / 2 - (p.y - camY) * PixelsPerUnit(); }
+  bool InBand(Vec2 p, float camY) const { float py = ScreenY(p, camY); return py >= kBandTop && py <= kBandBottom; }
+  bool InBand(Vec2 p) const { return InBand(p, camY_); }
+  // Some pan of the camera brings the point into the clear band.
+  bool Reachable(Vec2 p) const { return InBand(p, std::clamp(p.y - 0.5f, -CamLimit(), CamLimit())); }
+  // One finger drag that brings p into the clear band.
+  std::string PanTo(Vec2 p) const {
+    const float target = std::clamp(p.y - 0.5f, -CamLimit(), CamLimit());
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "pan %.0f %.0f %.0f %.0f", kScreenMidX, kScreenH / 2, kScreenMidX,
+                  kScreenH / 2 + (target - camY_) * PixelsPerUnit());
+    return buf;
+  }
 };
 
 // Two miniguns at the two best spots, never upgraded.
 class IdleBot : public BotBase {
  public:
   using BotBase::BotBase;
-  std::vector<std::string> Act(double, const Json& view) override {
-    See(view);
-    CheckLastBuy();
+  std::vector<std::string> Act(double now, const Json& view) override {
+    See(view, now);
+    if (std::vector<std::string> out; NextStep(now, out)) return out;
     if (placed_ >= 2 || kinds_.empty()) return {};
     const KindView& k = kinds_[0];
     if (money_ < k.price[0]) return {};
     Spot* s = BestSpot(k.range[0]);
     if (!s) return {};
     ++placed_;
-    lastBuy_ = s;
-    return {Fmt(("buy " + std::to_string(k.button)).c_str(), s->p.x, s->p.y)};
+    return {Buy(now, k, *s)};
   }
 
  private:
@@ -285,18 +353,14 @@ class ReferenceBot : public BotBase {
   using BotBase::BotBase;
 
   std::vector<std::string> Act(double now, const Json& view) override {
-    See(view);
-    if (!steps_.empty()) {
-      if (now + 1e-9 < steps_.front().at) return {};
-      std::string line = steps_.front().line;
-      steps_.pop_front();
-      return {line};
-    }
+    See(view, now);
+    if (std::vector<std::string> out; NextStep(now, out)) return out;
     CheckLastBuy();
+    CheckLastUpgrade(now);
     enemies_.clear();
     for (const Json& e : view.value("enemies", Json::array())) {
       Vec2 p = ReadPoint(e);
-      if (std::fabs(p.y) < viewHalfH_ - 0.2f && std::fabs(p.x) < halfW_ - 0.2f) enemies_.push_back(p);
+      if (InBand(p) && std::fabs(p.x) < halfW_ - 0.2f) enemies_.push_back(p);
     }
     if (std::string item = Items(now, view); !item.empty()) return {item};
     if (std::string fire = HellFire(now); !fire.empty()) return {fire};
@@ -311,16 +375,9 @@ class ReferenceBot : public BotBase {
   }
 
  private:
-  struct Step {
-    double at;
-    std::string line;
-  };
-
-  // Opens a tower's panel, presses one of its buttons and closes the panel again.
+  // Opens a tower's panel, presses one of its buttons and closes the panel with a second tap on the tower.
   std::string PanelPress(double now, const TowerSeen& t, const std::string& button) {
-    steps_.push_back({now + 1.0, "button " + button});
-    steps_.push_back({now + 1.5, Fmt("tap", closeTap_.x, closeTap_.y)});
-    return Fmt("tap", t.p.x, t.p.y);
+    return At(now, t.p, {{0, Fmt("tap", t.p.x, t.p.y)}, {kPanelSeconds, "button " + button}, {2 * kPanelSeconds, Fmt("tap", t.p.x, t.p.y)}});
   }
 
   // The enemy position with the most enemies within r, and that count.
@@ -395,7 +452,10 @@ class ReferenceBot : public BotBase {
   // What added defence is worth: much on a weak group, little on a strong one.
   static float Worth(const std::vector<float>& defence, const std::vector<float>& cover, float dps) {
     float w = 0;
-    for (size_t g = 0; g < defence.size(); ++g) w += dps * cover[g] / (defence[g] + kDefenceFloor);
+    for (size_t g = 0; g < defence.size(); ++g) {
+      const float d = defence[g] + kDefenceFloor;
+      w += dps * cover[g] / (d * d);  // squared: the weakest group comes first by far
+    }
     return w;
   }
 
@@ -412,6 +472,7 @@ class ReferenceBot : public BotBase {
     for (const auto& k : kinds_) {
       if (!Open(k.button) || k.price.empty() || k.price[0] <= 0) continue;
       if (k.kind == "FireCrackerSlow") continue;  // placed by the rule below
+      if (const char* only = std::getenv("BOT_ONLY"); only && k.kind.find(only) == std::string::npos) continue;
       Option best;
       for (auto& s : spots_) {
         if (!Free(s)) continue;
@@ -423,6 +484,7 @@ class ReferenceBot : public BotBase {
     for (const auto& t : towers_) {
       const KindView* k = Kind(t.kind);
       if (!k || t.isUpleveling || t.level + 1 >= static_cast<int>(k->price.size()) || k->dps[0] <= 0) continue;
+      if (auto f = restUntil_.find(t.name); f != restUntil_.end() && f->second > now) continue;
       const size_t l = static_cast<size_t>(t.level);
       Spot& here = SpotAt(t.p);
       std::vector<float> up = Coverage(here, k->range[l + 1]);
@@ -435,8 +497,7 @@ class ReferenceBot : public BotBase {
     if (const KindView* slow = Kind("FireCrackerSlow"); slow && Open(slow->button) && !slowPlaced_ && towers_.size() >= 6) {
       if (Spot* s = BestSpot(slow->range[0]); s && money_ >= slow->price[0]) {
         slowPlaced_ = true;
-        lastBuy_ = s;
-        return Fmt(("buy " + std::to_string(slow->button)).c_str(), s->p.x, s->p.y);
+        return Buy(now, *slow, *s);
       }
     }
     if (options.empty()) return "";
@@ -446,12 +507,24 @@ class ReferenceBot : public BotBase {
     const Option* pick = nullptr;
     for (const auto& o : options)
       if (o.price <= money_ && o.ratio >= kSaveFor * best && (!pick || o.ratio > pick->ratio)) pick = &o;
-    if (!pick) return "";
-    if (pick->spot) {
-      lastBuy_ = pick->spot;
-      return Fmt(("buy " + std::to_string(pick->kind->button)).c_str(), pick->spot->p.x, pick->spot->p.y);
+    if (std::getenv("BOT_DEBUG")) {
+      std::fprintf(stderr, "t=%.1f money=%d defence", now, money_);
+      for (float d : defence) std::fprintf(stderr, " %g", d);
+      std::fprintf(stderr, " spots %zu\n", spots_.size());
+      for (const auto& o : options) std::fprintf(stderr, "  %s %s ratio=%g price=%d\n", o.kind->kind.c_str(), o.spot ? "new" : "up", o.ratio, o.price);
     }
+    if (!pick) return "";
+    if (pick->spot) return Buy(now, *pick->kind, *pick->spot);
+    lastUpgrade_ = {pick->tower->name, pick->tower->level, now};
     return PanelPress(now, *pick->tower, "ButtonUpgrade");
+  }
+
+  // An upgrade that did not start (the panel was out of reach) rests that tower for a while.
+  void CheckLastUpgrade(double now) {
+    if (lastUpgrade_.name.empty()) return;
+    for (const auto& t : towers_)
+      if (t.name == lastUpgrade_.name && !t.isUpleveling && t.level == lastUpgrade_.level) restUntil_[t.name] = now + 30;
+    lastUpgrade_ = {};
   }
 
   // The candidate spot nearest a point (a tower stands on one), for its cached coverage.
@@ -467,10 +540,15 @@ class ReferenceBot : public BotBase {
     return extra_.back();
   }
 
-  std::deque<Step> steps_;
   std::deque<Spot> extra_;
   std::vector<Vec2> enemies_;
   std::set<std::string> targeted_;
+  struct Upgrade {
+    std::string name;
+    int level = 0;
+    double at = 0;
+  } lastUpgrade_;
+  std::map<std::string, double> restUntil_;
   bool slowPlaced_ = false;
   double lastBomb_ = 0, lastStrike_ = 0, lastWave_ = -10;
 };

@@ -57,7 +57,7 @@ std::vector<Vec2> SampleRoad(const RoadData& road) {
 
 bool AtEdge(Vec2 p) { return std::fabs(p.x) >= kHalfWidth || std::fabs(p.y) >= kHalfHeight; }
 
-TEST(ShippedDataTest, LoadsWithTheEnemyTableAndThreeMaps) {
+TEST(ShippedDataTest, LoadsWithTheEnemyTableAndTheFirstThreeMaps) {
   const GameData& d = Shipped();
   ASSERT_EQ(d.enemiesError, "");
   ASSERT_EQ(d.enemies.size(), 17u);
@@ -84,7 +84,7 @@ TEST(ShippedDataTest, LoadsWithTheEnemyTableAndThreeMaps) {
   EXPECT_GE(boats, 4);
   EXPECT_LE(boats, 5);
 
-  ASSERT_EQ(d.maps.size(), 3u);
+  ASSERT_GE(d.maps.size(), 3u);
   struct Expect { const char* name; const char* ground; int money; size_t waves; int maxKind; };
   const Expect expect[3] = {{"Green Meadow", "grass", 120, 10, 3},
                             {"Twin Fords", "sand", 260, 14, 6},
@@ -103,6 +103,45 @@ TEST(ShippedDataTest, LoadsWithTheEnemyTableAndThreeMaps) {
       for (const ParameterSortEnemy& e : w.lisEnemySortInWave) maxKind = std::max(maxKind, e.enemySort);
     EXPECT_EQ(maxKind, expect[i].maxKind) << m.name;
   }
+}
+
+// The campaign: every file loads, land enemy kinds come in one after another, money goes up and health
+// down, boats sail only where there is water, and the maps differ in ground and road groups.
+TEST(ShippedDataTest, TwentyTwoMapsMakeARisingCampaign) {
+  const GameData& d = Shipped();
+  ASSERT_EQ(d.maps.size(), 22u);
+  std::set<std::string> grounds, names;
+  std::set<size_t> groupCounts;
+  int lastMaxKind = 0, lastHelth = 1000, lastMoney = 0;
+  for (size_t i = 0; i < d.maps.size(); ++i) {
+    SCOPED_TRACE("map " + std::to_string(i + 1));
+    ASSERT_EQ(d.mapErrors[i], "");
+    ASSERT_TRUE(d.maps[i].has_value());
+    const MapData& m = *d.maps[i];
+    grounds.insert(m.ground);
+    names.insert(m.name);
+    groupCounts.insert(m.roads.size());
+    EXPECT_LE(m.roads.size(), 4u);
+    const bool water = std::any_of(m.roads.begin(), m.roads.end(), [](const RoadData& r) { return r.water; });
+    int maxKind = 0;
+    bool boats = false;
+    for (const LisParaInWave& w : m.waves.parameterMap)
+      for (const ParameterSortEnemy& e : w.lisEnemySortInWave) {
+        const bool boat = d.enemies[static_cast<size_t>(e.enemySort - 1)].isBoat;
+        if (!boat) maxKind = std::max(maxKind, e.enemySort);  // boats come with the water, not in order
+        boats = boats || boat;
+      }
+    EXPECT_EQ(boats, water) << "boats come exactly where a water road runs";
+    EXPECT_GE(maxKind, lastMaxKind);
+    EXPECT_LE(m.helth, lastHelth);
+    EXPECT_GE(m.setMoney, lastMoney);
+    lastMaxKind = maxKind, lastHelth = m.helth, lastMoney = m.setMoney;
+  }
+  EXPECT_EQ(lastMaxKind, 17) << "the last map brings the strongest kind";
+  EXPECT_LT(lastHelth, d.maps[0]->helth);
+  EXPECT_EQ(grounds.size(), 3u);
+  EXPECT_EQ(names.size(), 22u);
+  EXPECT_EQ(groupCounts, (std::set<size_t>{1, 2, 3, 4}));
 }
 
 // Roads enter and leave at the map's edges and keep away from them in between; land never
