@@ -47,4 +47,16 @@ shot 2 "$shots/bonus_card.script" 4 bonus_card
 profile_shot "$shots/leaderboard_panel.script" 3 leaderboard_panel
 profile_shot "$shots/achievements_panel.script" 4 achievements_panel
 profile_shot "$shots/screenshot_toast.script" 4 screenshot_toast
+
+# Every map of the campaign two minutes into a reference bot's battle, and a contact sheet of them all.
+"$root/scripts/ensure-matplotlib.sh"
+mkdir -p "$out/campaign"
+sheet=()
+for json in "$root"/data/maps/map[0-9][0-9].json; do
+  file="$(basename "$json" .json)"
+  n=$((10#${file#map}))
+  "$sim" --map "$n" --seed 1 --bot reference --max-seconds 121 --screenshot 120 "$out/campaign/$file.png"
+  sheet+=("Map $n: $(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["name"])' "$json")=$out/campaign/$file.png")
+done
+/usr/bin/python3 "$root/scripts/contact_sheet.py" "$out/campaign.png" "${sheet[@]}"
 echo "Screenshots written to $out"

@@ -291,7 +291,10 @@ bool ButtonGame::ActOnPanelHit(SceneObject& hit) {
     ButtonBack();
     StateButtonEndGame(hit);
   } else if (name == n.nextMap) {
-    if (currentMap < StoredMapMax(engine().prefs(), 1)) {
+    // Winning the last map stores "MapMax" one past it; there is no next map to go to then.
+    const size_t maps = GameController::instan ? GameController::instan->objectMap.size() : 0;
+    const bool lastMap = maps > 0 && static_cast<size_t>(currentMap) >= maps;
+    if (currentMap < StoredMapMax(engine().prefs(), 1) && !lastMap) {
       Click();
       engine().prefs().SetInt("Map", currentMap + 1);
       LoadScene("GamePlay");

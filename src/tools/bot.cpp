@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <map>
 #include <set>
@@ -22,10 +21,11 @@ constexpr float kTowerSpacing = 0.8f;    // towers closer than this refuse each 
 constexpr float kRoadClearance = 0.35f;  // a spot this close to a road is on the road
 constexpr float kTickSeconds = 0.05f;    // damage tick of the continuous towers
 constexpr float kBombRadius = 1.1f, kStrikeRadius = 1.4f;
-const double kPanelSeconds = std::getenv("BOT_PANEL") ? std::atof(std::getenv("BOT_PANEL")) : 1.0;  // the panel slides in
+constexpr double kPanelSeconds = 1.0;    // the tower panel has slid in by then
 constexpr double kItemRetry = 8;         // a drop the card refused (still locked) is not tried again at once
-const float kUpgradeWeight = std::getenv("BOT_UPW") ? std::atof(std::getenv("BOT_UPW")) : 0.5f;   // an upgrade stops the tower for its duration: more towers first
+constexpr float kUpgradeWeight = 1.0f;   // an upgrade against a new tower, coin for coin
 constexpr float kDefenceFloor = 100;     // defence of a bare road group, so the first tower there counts most
+constexpr int kHellFireCrowd = 1;       // hell fire as soon as it is charged and an enemy is in range
 constexpr float kSaveFor = 0.7f;         // buy the best affordable option only when this close to the best
 
 std::string Fmt(const char* action, float x, float y) {
@@ -116,7 +116,6 @@ class BotBase : public Bot {
   }
 
   void Begin(const Json& map) override {
-    mapIndex_ = map.value("index", 1);
     halfW_ = map.value("width", 13.66f) / 2;
     halfH_ = map.value("height", 10.24f) / 2;
     std::vector<AreaData> land, tunnels;
@@ -214,6 +213,8 @@ class BotBase : public Bot {
       if (s.active) towers_.push_back(s);
     }
     money_ = view.value("money", 0);
+    openCards_.clear();
+    for (const Json& card : view.value("buyBar", Json::array())) openCards_.push_back(card.value("open", false));
     if (view.contains("camera")) {
       camSize_ = view["camera"].value("size", camSize_);
       camY_ = view["camera"].value("y", 0.0f);
@@ -226,8 +227,11 @@ class BotBase : public Bot {
     return nullptr;
   }
 
-  // Buy button b (1-based) is open on this map: the first two always, entry i from map i.
-  bool Open(int button) const { return button <= 2 || button - 1 <= mapIndex_; }
+  // Buy card b (1-based) takes a press, as the bar shows it; without the bar in view, the first two.
+  bool Open(int button) const {
+    const size_t i = static_cast<size_t>(button - 1);
+    return i < openCards_.size() ? openCards_[i] : button <= 2;
+  }
 
   bool Free(const Spot& s) const {
     if (s.blockedUntil > now_ || !Reachable(s.p)) return false;
@@ -299,7 +303,7 @@ class BotBase : public Bot {
   std::vector<TowerSeen> towers_;
   Spot* lastBuy_ = nullptr;
   int groups_ = 0;
-  int mapIndex_ = 1;
+  std::vector<bool> openCards_;
   int money_ = 0;
   int spent_ = 0;
   float halfW_ = 6.83f, halfH_ = 5.12f;
@@ -362,6 +366,7 @@ class ReferenceBot : public BotBase {
       Vec2 p = ReadPoint(e);
       if (InBand(p) && std::fabs(p.x) < halfW_ - 0.2f) enemies_.push_back(p);
     }
+    if (std::string lesson = Tutorial(now, view); !lesson.empty()) return {lesson};
     if (std::string item = Items(now, view); !item.empty()) return {item};
     if (std::string fire = HellFire(now); !fire.empty()) return {fire};
     if (std::string target = Targeting(now); !target.empty()) return {target};
@@ -378,6 +383,21 @@ class ReferenceBot : public BotBase {
   // Opens a tower's panel, presses one of its buttons and closes the panel with a second tap on the tower.
   std::string PanelPress(double now, const TowerSeen& t, const std::string& button) {
     return At(now, t.p, {{0, Fmt("tap", t.p.x, t.p.y)}, {kPanelSeconds, "button " + button}, {2 * kPanelSeconds, Fmt("tap", t.p.x, t.p.y)}});
+  }
+
+  // The first map's lessons: a tap where the tutorial hand points, and a minigun when one is asked for.
+  std::string Tutorial(double now, const Json& view) {
+    const Json& t = view.value("tutorial", Json::object());
+    if (t.value("isAddFireCracker", false) && !kinds_.empty() && money_ >= kinds_[0].price[0]) {
+      if (Spot* s = BestSpot(kinds_[0].range[0])) return Buy(now, kinds_[0], *s);
+    }
+    if (t.value("hand", "") != "tutorial" || t.value("isTutoFly", false) || now - lastLesson_ < kPanelSeconds) return "";
+    const Json& at = t.value("handAt", Json());
+    if (!at.is_array() || at.size() != 2) return "";
+    lastLesson_ = now;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "tapscreen %.0f %.0f", at[0].get<double>(), at[1].get<double>());
+    return buf;
   }
 
   // The enemy position with the most enemies within r, and that count.
@@ -418,7 +438,7 @@ class ReferenceBot : public BotBase {
       const float range = k->range[std::min(static_cast<size_t>(t.level), k->range.size() - 1)];
       int near = 0;
       for (Vec2 e : enemies_) near += Vec2::Distance(e, t.p) <= range;
-      if (near >= 3) return PanelPress(now, t, "ButtonHellFire");
+      if (near >= kHellFireCrowd) return PanelPress(now, t, "ButtonHellFire");
     }
     return "";
   }
@@ -472,7 +492,6 @@ class ReferenceBot : public BotBase {
     for (const auto& k : kinds_) {
       if (!Open(k.button) || k.price.empty() || k.price[0] <= 0) continue;
       if (k.kind == "FireCrackerSlow") continue;  // placed by the rule below
-      if (const char* only = std::getenv("BOT_ONLY"); only && k.kind.find(only) == std::string::npos) continue;
       Option best;
       for (auto& s : spots_) {
         if (!Free(s)) continue;
@@ -507,12 +526,6 @@ class ReferenceBot : public BotBase {
     const Option* pick = nullptr;
     for (const auto& o : options)
       if (o.price <= money_ && o.ratio >= kSaveFor * best && (!pick || o.ratio > pick->ratio)) pick = &o;
-    if (std::getenv("BOT_DEBUG")) {
-      std::fprintf(stderr, "t=%.1f money=%d defence", now, money_);
-      for (float d : defence) std::fprintf(stderr, " %g", d);
-      std::fprintf(stderr, " spots %zu\n", spots_.size());
-      for (const auto& o : options) std::fprintf(stderr, "  %s %s ratio=%g price=%d\n", o.kind->kind.c_str(), o.spot ? "new" : "up", o.ratio, o.price);
-    }
     if (!pick) return "";
     if (pick->spot) return Buy(now, *pick->kind, *pick->spot);
     lastUpgrade_ = {pick->tower->name, pick->tower->level, now};
@@ -550,6 +563,7 @@ class ReferenceBot : public BotBase {
   } lastUpgrade_;
   std::map<std::string, double> restUntil_;
   bool slowPlaced_ = false;
+  double lastLesson_ = -10;
   double lastBomb_ = 0, lastStrike_ = 0, lastWave_ = -10;
 };
 

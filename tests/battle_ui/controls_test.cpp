@@ -167,19 +167,27 @@ TEST(ButtonGameTaps, PanelButtonsActByNameAndFlash) {
   EXPECT_EQ(s.gc->money, 120);  // no reward without a video
 }
 
+// On the last map of the campaign "MapMax" stands one past it after the win, and there is no next map.
 TEST(ButtonGameTaps, NextMapStoresTheNextMapOnlyWhenUnlocked) {
-  for (int mapMax : {1, 3}) {
+  struct Case {
+    int mapMax;
+    size_t maps;  // map templates of the battle; 0: none registered
+    bool goes;
+  };
+  for (Case c : {Case{1, 0, false}, Case{3, 0, true}, Case{3, 3, true}, Case{3, 2, false}}) {
+    SCOPED_TRACE("MapMax " + std::to_string(c.mapMax) + ", maps " + std::to_string(c.maps));
     Screen s;
-    s.engine.prefs().SetInt("MapMax", mapMax);
+    s.engine.prefs().SetInt("MapMax", c.mapMax);
     s.engine.RegisterScene("GamePlay", [](Engine&) {});
+    s.gc->objectMap.assign(c.maps, "Map");
     ButtonGame& b = *s.screen.buttonGame;
     b.currentMap = 2;
     SceneObject* next = s.screen.Get("Button0");
     next->name = "Next Map";
     ASSERT_TRUE(b.ActOnPanelHit(*next));
     b.ActOnPanelHit(*next);  // a second request finds the cover up and changes nothing
-    EXPECT_EQ(s.engine.prefs().GetInt("Map", 1), mapMax > 2 ? 3 : 1);
-    EXPECT_EQ(s.screen.wellcomClose->activeSelf(), mapMax > 2);
+    EXPECT_EQ(s.engine.prefs().GetInt("Map", 1), c.goes ? 3 : 1);
+    EXPECT_EQ(s.screen.wellcomClose->activeSelf(), c.goes);
   }
 }
 

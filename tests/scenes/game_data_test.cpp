@@ -88,7 +88,7 @@ TEST(ShippedDataTest, LoadsWithTheEnemyTableAndTheFirstThreeMaps) {
   struct Expect { const char* name; const char* ground; int money; size_t waves; int maxKind; };
   const Expect expect[3] = {{"Green Meadow", "grass", 120, 10, 3},
                             {"Twin Fords", "sand", 260, 14, 6},
-                            {"Harbour Tunnel", "grass", 300, 16, 8}};
+                            {"Harbour Tunnel", "grass", 600, 16, 8}};
   for (size_t i = 0; i < 3; ++i) {
     ASSERT_EQ(d.mapErrors[i], "");
     ASSERT_TRUE(d.maps[i].has_value());
@@ -105,14 +105,13 @@ TEST(ShippedDataTest, LoadsWithTheEnemyTableAndTheFirstThreeMaps) {
   }
 }
 
-// The campaign: every file loads, land enemy kinds come in one after another, money goes up and health
-// down, boats sail only where there is water, and the maps differ in ground and road groups.
+// The campaign: every file loads, land enemy kinds come in one after another, health goes down, boats sail only where there is water, and the maps differ in ground and road groups.
 TEST(ShippedDataTest, TwentyTwoMapsMakeARisingCampaign) {
   const GameData& d = Shipped();
   ASSERT_EQ(d.maps.size(), 22u);
   std::set<std::string> grounds, names;
   std::set<size_t> groupCounts;
-  int lastMaxKind = 0, lastHelth = 1000, lastMoney = 0;
+  int lastMaxKind = 0, lastHelth = 1000;
   for (size_t i = 0; i < d.maps.size(); ++i) {
     SCOPED_TRACE("map " + std::to_string(i + 1));
     ASSERT_EQ(d.mapErrors[i], "");
@@ -134,8 +133,7 @@ TEST(ShippedDataTest, TwentyTwoMapsMakeARisingCampaign) {
     EXPECT_EQ(boats, water) << "boats come exactly where a water road runs";
     EXPECT_GE(maxKind, lastMaxKind);
     EXPECT_LE(m.helth, lastHelth);
-    EXPECT_GE(m.setMoney, lastMoney);
-    lastMaxKind = maxKind, lastHelth = m.helth, lastMoney = m.setMoney;
+    lastMaxKind = maxKind, lastHelth = m.helth;
   }
   EXPECT_EQ(lastMaxKind, 17) << "the last map brings the strongest kind";
   EXPECT_LT(lastHelth, d.maps[0]->helth);

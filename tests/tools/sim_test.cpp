@@ -115,6 +115,7 @@ TEST_F(SimTest, BadInputExitsWithTwoAndOneLine) {
       {{"--map", "x"}, "--map"},
       {{"--until", "forever"}, "--until"},
       {{"--bogus"}, "unknown option"},
+      {{"--bot", "nobody"}, "--bot needs reference or idle"},
       {{"--max-seconds"}, "needs a value"},
       {{"--script", (dir / "missing.txt").string()}, "cannot open"},
       {{"--script", badScript}, "bad.txt:2: unknown action 'dance'"},
