@@ -44,7 +44,7 @@ TEST(MapSelection, FreshProfileCanChooseOnlyMapOneWhichCarriesTheTargetAndNoStar
 // Stored progress as the list shows it: the newest unlocked icon carries the target, the ones before it
 // are finished with their stars (1 when none is stored; a stored count outside 1 to 3 is clamped).
 TEST(MapSelection, StoredProgressMarksFinishedMapsWithTheirStars) {
-  Menu m(0, {{"MapMax", 4}, {"NumberStar1", 3}, {"NumberStar3", 7}});
+  Menu m(3, {{"MapMax", 4}, {"NumberStar1", 3}, {"NumberStar3", 7}});
   ASSERT_EQ(m.marks().iconCount, 4);  // three maps and the one past the last
   EXPECT_EQ(m.Stars(1), 3);
   EXPECT_EQ(m.Stars(2), 1) << "no star count stored for map 2";
@@ -60,7 +60,7 @@ TEST(MapSelection, OutOfRangeMapMaxIsClampedToTheList) {
     int mapMax, target;
   };
   for (Case c : {Case{-3, 1}, Case{0, 1}, Case{9999, 4}}) {
-    Menu m(0, {{"MapMax", c.mapMax}, {"NumberStar2", -5}});
+    Menu m(3, {{"MapMax", c.mapMax}, {"NumberStar2", -5}});
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(m.Target(n), n == c.target) << "MapMax " << c.mapMax << ", icon " << n;
     if (c.mapMax > 4) {
       EXPECT_EQ(m.Stars(2), 1) << "-5 stars clamped";
@@ -99,7 +99,7 @@ TEST(MapSelection, ALockedMapOrANameThatIsNotAMapChoosesNothing) {
     EXPECT_FALSE(m.engine.prefs().HasKey("Map"));
   }
   {
-    Menu won(0, {{"MapMax", 4}});  // every map won: the icon past the last is no map of its own
+    Menu won(3, {{"MapMax", 4}});  // every map of three won: the icon past the last is no map of its own
     won.OpenList();
     won.Tap(won.Icon(4));
     EXPECT_FALSE(won.buttons().isLoadScene);

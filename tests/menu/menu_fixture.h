@@ -24,9 +24,13 @@
 
 namespace bm::test {
 
-// The project's data; with mapCount above its own maps, copies of map 1 make up the rest.
+// The project's data; with a mapCount, exactly that many maps: its own first ones, copies of map 1 beyond.
 inline std::shared_ptr<GameData> MenuData(int mapCount = 0) {
   auto data = std::make_shared<GameData>(LoadGameData(DefaultDataDir()));
+  if (mapCount > 0 && static_cast<int>(data->maps.size()) > mapCount) {
+    data->maps.resize(static_cast<size_t>(mapCount));
+    data->mapErrors.resize(static_cast<size_t>(mapCount));
+  }
   while (mapCount > 0 && static_cast<int>(data->maps.size()) < mapCount) {
     data->maps.push_back(data->maps.front());
     data->maps.back()->index = static_cast<int>(data->maps.size());

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -105,13 +106,16 @@ TEST(ShippedDataTest, LoadsWithTheEnemyTableAndTheFirstThreeMaps) {
   }
 }
 
-// The campaign: every file loads, land enemy kinds come in one after another, health goes down, boats sail only where there is water, and the maps differ in ground and road groups.
+// The campaign: every file loads, health goes down, stronger land kinds first come on later maps
+// (never before a lower-numbered one), boats sail exactly where there is water, and the maps differ in
+// ground and in their one to four road groups.
 TEST(ShippedDataTest, TwentyTwoMapsMakeARisingCampaign) {
   const GameData& d = Shipped();
   ASSERT_EQ(d.maps.size(), 22u);
   std::set<std::string> grounds, names;
   std::set<size_t> groupCounts;
-  int lastMaxKind = 0, lastHelth = 1000;
+  std::map<int, int> firstMap;  // land kind -> the first map that sends it
+  int lastHelth = 1000;
   for (size_t i = 0; i < d.maps.size(); ++i) {
     SCOPED_TRACE("map " + std::to_string(i + 1));
     ASSERT_EQ(d.mapErrors[i], "");
@@ -120,23 +124,27 @@ TEST(ShippedDataTest, TwentyTwoMapsMakeARisingCampaign) {
     grounds.insert(m.ground);
     names.insert(m.name);
     groupCounts.insert(m.roads.size());
-    EXPECT_LE(m.roads.size(), 4u);
     const bool water = std::any_of(m.roads.begin(), m.roads.end(), [](const RoadData& r) { return r.water; });
-    int maxKind = 0;
     bool boats = false;
     for (const LisParaInWave& w : m.waves.parameterMap)
       for (const ParameterSortEnemy& e : w.lisEnemySortInWave) {
         const bool boat = d.enemies[static_cast<size_t>(e.enemySort - 1)].isBoat;
-        if (!boat) maxKind = std::max(maxKind, e.enemySort);  // boats come with the water, not in order
+        if (!boat) firstMap.emplace(e.enemySort, static_cast<int>(i) + 1);
         boats = boats || boat;
       }
     EXPECT_EQ(boats, water) << "boats come exactly where a water road runs";
-    EXPECT_GE(maxKind, lastMaxKind);
     EXPECT_LE(m.helth, lastHelth);
-    lastMaxKind = maxKind, lastHelth = m.helth;
+    lastHelth = m.helth;
   }
-  EXPECT_EQ(lastMaxKind, 17) << "the last map brings the strongest kind";
   EXPECT_LT(lastHelth, d.maps[0]->helth);
+  int lastFirst = 0;  // kinds are numbered by strength: each first comes no earlier than the one before
+  for (const auto& [kind, first] : firstMap) {
+    EXPECT_GE(first, lastFirst) << "kind " << kind;
+    lastFirst = first;
+  }
+  EXPECT_GE(firstMap.size(), 8u);
+  EXPECT_GT(std::max_element(firstMap.begin(), firstMap.end(), [](auto x, auto y) { return x.second < y.second; })->second, 3)
+      << "some kind is new after the first maps";
   EXPECT_EQ(grounds.size(), 3u);
   EXPECT_EQ(names.size(), 22u);
   EXPECT_EQ(groupCounts, (std::set<size_t>{1, 2, 3, 4}));

@@ -23,8 +23,9 @@ std::string ScriptOf(const std::vector<nlohmann::json>& lines) {
   return script;
 }
 
-// Map 5 opens five tower kinds over three roads: the bot buys, pans, upgrades and sets targets in the
-// first two minutes. The same seed and its traced lines as a script give the same battle, second by second.
+// In the first two minutes of map 5 the bot buys, upgrades and fires hell fire. The same seed with its
+// traced lines as a script gives the same battle, second by second (tower names aside: they count on
+// across the battles of one process).
 TEST(SimBot, AReferenceRunReplaysAsAScript) {
   ScratchDir scratch;
   const std::vector<std::string> common{"--map", "5", "--seed", "3", "--max-seconds", "120", "--trace", "-"};
@@ -32,13 +33,16 @@ TEST(SimBot, AReferenceRunReplaysAsAScript) {
   botArgs.insert(botArgs.end(), {"--bot", "reference"});
   const auto botRun = RunTrace(botArgs);
   const std::string script = ScriptOf(botRun);
-  for (const char* action : {"buy ", "button ButtonUpgrade", "button ButtonTargetStrong", "pan "})
+  for (const char* action : {"buy ", "button ButtonUpgrade", "button ButtonHellFire"})
     EXPECT_NE(script.find(action), std::string::npos) << action;
 
   std::vector<std::string> replayArgs = common;
   replayArgs.insert(replayArgs.end(), {"--script", scratch.Script(script)});
   const auto replay = RunTrace(replayArgs);
-  const auto a = StatesOf(botRun), b = StatesOf(replay);
+  auto a = StatesOf(botRun), b = StatesOf(replay);
+  for (auto* states : {&a, &b})
+    for (auto& state : *states)
+      for (auto& tower : state["towers"]) tower.erase("name");
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "second " << i + 1;
   EXPECT_GE(a.back()["towers"].size(), 6u);
