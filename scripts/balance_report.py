@@ -110,6 +110,12 @@ def main():
     ax.plot(xs, spare, "o-", color="#b7950b", label="reference: money unspent at the end, % of all it had")
     ax.plot(xs, left, "s-", color="#c0392b", label="reference: health left")
     ax.plot(xs, fall, "^--", color="#566573", label="idle: wave where it falls, % of the map's waves")
+    # Straight-line trends of the reference player's two curves over the campaign.
+    import numpy  # comes with matplotlib
+    for values, colour in ((spare, "#b7950b"), (left, "#c0392b")):
+        slope, offset = numpy.polyfit(xs, values, 1)
+        ax.plot(xs, [slope * x + offset for x in xs], ":", color=colour, alpha=0.7)
+    trend = numpy.polyfit(xs, spare, 1)[0]
     ax.set_xlabel("map")
     ax.set_xticks(xs)
     ax.grid(alpha=0.3)
@@ -124,6 +130,7 @@ def main():
              "fresh profile. The reference bot is a competent player; the idle bot places two miniguns and never upgrades. "
              "Three stars need every point of the map's health kept.", "",
              "![Difficulty across the campaign](balance/difficulty.png)", "",
+             "Dotted lines: straight-line trends of the reference bot's spare money (%+.2f points a map) and health left." % trend, "",
              "## The campaign", "",
              "| map | name | ground | road groups | waves | start money | health | reference: 3-star wins | reference: spare money | idle: falls at wave |",
              "|---|---|---|---|---|---|---|---|---|---|"]

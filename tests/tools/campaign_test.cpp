@@ -13,7 +13,7 @@ namespace bm {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;  // ten times slower: one seed is the check there
+constexpr bool kSanitized = true;  // ten times slower: one seed on the first, second and last maps there
 #else
 constexpr bool kSanitized = false;
 #endif
@@ -50,6 +50,7 @@ class Campaign : public ::testing::TestWithParam<int> {};
 
 TEST_P(Campaign, ReferenceWinsWithThreeStarsAndIdleMinigunsLose) {
   const int map = GetParam();
+  if (kSanitized && map != 1 && map != 2 && map != 22) GTEST_SKIP() << "the plain build plays every map";
   const int seeds = kSanitized ? 1 : 5, needed = kSanitized ? 1 : 4;
   int threeStars = 0;
   std::string record;
