@@ -21,7 +21,7 @@ def main():
     for ax in axes.flat:
         ax.axis("off")
     fig.tight_layout()
-    fig.savefig(out, dpi=100)
+    fig.savefig(out, dpi=72)
 
 
 if __name__ == "__main__":

@@ -50,13 +50,14 @@ profile_shot "$shots/screenshot_toast.script" 4 screenshot_toast
 
 # Every map of the campaign two minutes into a reference bot's battle, and a contact sheet of them all.
 "$root/scripts/ensure-matplotlib.sh"
-mkdir -p "$out/campaign"
+shots_dir="$root/build/release/campaign_shots"
+mkdir -p "$shots_dir"
 sheet=()
 for json in "$root"/data/maps/map[0-9][0-9].json; do
   file="$(basename "$json" .json)"
   n=$((10#${file#map}))
-  "$sim" --map "$n" --seed 1 --bot reference --max-seconds 121 --screenshot 120 "$out/campaign/$file.png"
-  sheet+=("Map $n: $(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["name"])' "$json")=$out/campaign/$file.png")
+  "$sim" --map "$n" --seed 1 --bot reference --max-seconds 121 --screenshot 120 "$shots_dir/$file.png"
+  sheet+=("Map $n: $(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["name"])' "$json")=$shots_dir/$file.png")
 done
 /usr/bin/python3 "$root/scripts/contact_sheet.py" "$out/campaign.png" "${sheet[@]}"
 echo "Screenshots written to $out"
