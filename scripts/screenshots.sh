@@ -33,6 +33,9 @@ trap 'rm -rf "$profile"' EXIT
 printf '%s\n' '{"version": 1, "values": {"MapMax": {"int": 3}, "NumberStar1": {"int": 3}, "NumberStar2": {"int": 2}}}' >"$profile/prefs.json"
 "$sim" --scene first --prefs "$profile/prefs.json" --script "$shots/menu_list.script" --max-seconds 4 \
   --screenshot 0.9 "$out/menu_title.png" --screenshot 2.5 "$out/menu_map_list.png" --screenshot 3.5 "$out/menu_quit_popup.png"
+# The end of the list once the whole campaign is won: the last maps' thumbnails and the icon past map 22.
+printf '%s\n' '{"version": 1, "values": {"MapMax": {"int": 23}, "NumberStar1": {"int": 3}, "NumberStar5": {"int": 2}, "NumberStar11": {"int": 3}, "NumberStar20": {"int": 1}, "NumberStar22": {"int": 3}}}' >"$profile/won.json"
+"$sim" --scene first --prefs "$profile/won.json" --script "$shots/menu_list.script" --max-seconds 3 --screenshot 2.5 "$out/menu_campaign_end.png"
 # profile_shot SCRIPT SECOND NAME: the same on map 2 from a profile that holds a best score and four achievements.
 profile_shot() {
   local dir
