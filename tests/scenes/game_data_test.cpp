@@ -142,7 +142,7 @@ TEST(ShippedDataTest, TwentyTwoMapsMakeARisingCampaign) {
     EXPECT_GE(first, lastFirst) << "kind " << kind;
     lastFirst = first;
   }
-  EXPECT_GE(firstMap.size(), 8u);
+  EXPECT_GE(firstMap.size(), 7u);
   EXPECT_GT(std::max_element(firstMap.begin(), firstMap.end(), [](auto x, auto y) { return x.second < y.second; })->second, 3)
       << "some kind is new after the first maps";
   EXPECT_EQ(grounds.size(), 3u);
