@@ -40,7 +40,7 @@ TEST(MenuServices, TheLeaderboardButtonSignsInAndOpensThePanelOverTheMenu) {
 }
 
 TEST(MenuServices, TheSiblingTileOpensItsPageOnceTheListIsOpen) {
-  test::Menu m;
+  test::Menu m(3);  // a short list keeps the tile, which follows the last map, in view
   m.OpenList();
   m.Tap(m.engine.Find("Brakmoor99"));
   EXPECT_EQ(m.services.os->opened, std::vector<std::string>{ServiceSettings().siblingPage});
