@@ -213,6 +213,7 @@ class BotBase : public Bot {
       if (s.active) towers_.push_back(s);
     }
     money_ = view.value("money", 0);
+    panelShown_ = view.value("panel", Json::object()).value("shown", false);
     openCards_.clear();
     for (const Json& card : view.value("buyBar", Json::array())) openCards_.push_back(card.value("open", false));
     if (view.contains("camera")) {
@@ -263,12 +264,17 @@ class BotBase : public Bot {
   struct Step {
     double at;
     std::string line;
+    bool needsPanel = false;  // a press inside the tower panel, or the tap that closes it
   };
 
 
   // The next queued line once it is due; true while a queued sequence is still running.
   bool NextStep(double now, std::vector<std::string>& out) {
     if (steps_.empty()) return false;
+    if (steps_.front().needsPanel && now + 1e-9 >= steps_.front().at && !panelShown_) {
+      steps_.clear();  // the panel closed under us (or never opened): a closing tap would open it again
+      return true;
+    }
     if (now + 1e-9 >= steps_.front().at) {
       out.push_back(steps_.front().line);
       steps_.pop_front();
@@ -277,7 +283,7 @@ class BotBase : public Bot {
   }
 
   // Lines at p: first a pan when p is not in the clear band, then each line at its delay.
-  std::string At(double now, Vec2 p, std::vector<std::pair<double, std::string>> lines) {
+  std::string At(double now, Vec2 p, std::vector<std::pair<double, std::string>> lines, bool panelSteps = false) {
     double shift = 0;
     std::string first;
     if (!InBand(p)) {
@@ -286,7 +292,7 @@ class BotBase : public Bot {
     }
     for (auto& [delay, line] : lines) {
       if (first.empty() && delay == 0) first = line;
-      else steps_.push_back({now + shift + delay, line});
+      else steps_.push_back({now + shift + delay, line, panelSteps && delay > 0});
     }
     return first;
   }
@@ -304,6 +310,7 @@ class BotBase : public Bot {
   Spot* lastBuy_ = nullptr;
   int groups_ = 0;
   std::vector<bool> openCards_;
+  bool panelShown_ = false;
   int money_ = 0;
   int spent_ = 0;
   float halfW_ = 6.83f, halfH_ = 5.12f;
@@ -382,7 +389,8 @@ class ReferenceBot : public BotBase {
  private:
   // Opens a tower's panel, presses one of its buttons and closes the panel with a second tap on the tower.
   std::string PanelPress(double now, const TowerSeen& t, const std::string& button) {
-    return At(now, t.p, {{0, Fmt("tap", t.p.x, t.p.y)}, {kPanelSeconds, "button " + button}, {2 * kPanelSeconds, Fmt("tap", t.p.x, t.p.y)}});
+    return At(now, t.p, {{0, Fmt("tap", t.p.x, t.p.y)}, {kPanelSeconds, "button " + button}, {2 * kPanelSeconds, Fmt("tap", t.p.x, t.p.y)}},
+              true);
   }
 
   // The first map's lessons: a tap where the tutorial hand points, and a minigun when one is asked for.
