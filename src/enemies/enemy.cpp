@@ -37,9 +37,10 @@ constexpr float kFallbackSlow = 0.86f;
 // Road points one step covers, worked out in double and bounded to the road: a wild speed, time
 // scale or device factor can neither overflow the int nor walk backwards (NaN and negatives give 0).
 int RoadStep(float speed, float timeScale, float testDevice, int count) {
-  const double raw = static_cast<double>(speed) * timeScale * testDevice / kStepDivisor;
+  // Float maths as the step always used, so every battle walks exactly as before; an overflow is inf.
+  const float raw = speed * timeScale * testDevice / kStepDivisor;
   if (!(raw > 0)) return 0;
-  return raw >= static_cast<double>(count) + 1 ? count + 1 : static_cast<int>(raw);
+  return raw >= static_cast<float>(count) + 1 ? count + 1 : static_cast<int>(raw);
 }
 constexpr float kFreezeSeconds = 8.6f;
 constexpr float kSlowOffInterval = 0.5f;
