@@ -31,6 +31,9 @@ std::unique_ptr<ServicePlatform> MakeDesktopServices(const std::string& prefsPat
 }
 
 }  // namespace bm
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_app.h"
+#endif
 
 namespace {
 
@@ -48,6 +51,9 @@ int RunOffscreen(bm::Engine& engine, const bm::LaunchOptions& o, const char* fir
 }
 
 int RunWindow(bm::Engine& engine, const char* firstScene) {
+#ifdef __EMSCRIPTEN__
+  return bm::RunWebApp(engine, firstScene) ? 0 : 1;  // the browser's frames run the game from here on
+#endif
   bm::SdlApp app(engine);
   if (!app.Open()) return 1;
   bm::SdlAudio audio;  // declared after the engine and the window: it goes first

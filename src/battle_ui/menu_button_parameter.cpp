@@ -1,11 +1,11 @@
 // MenuButtonParameter: fills the tower panel from the selected tower and slides it in and out.
 #include "battle_ui/menu_button_parameter.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "battle/game_controller.h"
 #include "battle_ui/ui_game.h"
+#include "engine/float_text.h"
 #include "engine/log.h"
 
 namespace bm {
@@ -21,11 +21,7 @@ void Paint(TextLabel* label, Color c) {
 
 }  // namespace
 
-std::string PanelNumber(float value) {
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, res.ptr);
-}
+std::string PanelNumber(float value) { return ShortFloatText(value); }
 
 float RoundHalfEven2(float value) {
   // Work on the float's exact value in double so that 0.125 stays an exact half.

@@ -2,7 +2,6 @@
 #include "enemies/enemy.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "engine/engine.h"
+#include "engine/float_text.h"
 #include "engine/log.h"
 #include "engine/physics2d.h"
 #include "engine/random.h"
@@ -69,11 +69,7 @@ void Hide(SceneObject* o) {
 }
 
 // Float text as the shortest form that reads back to the same value.
-std::string FloatText(float v) {
-  char buf[32];
-  auto result = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, result.ptr);
-}
+std::string FloatText(float v) { return ShortFloatText(v); }
 
 LayerMask SlowMask() {
   static const LayerMask mask = Layers::GetMask({"Slow"});

@@ -52,7 +52,6 @@ class DelayedCalls {
   };
   const Clocks& clocks_;
   std::vector<Call> calls_;
-  bool running_ = false;
 };
 
 }  // namespace bm

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/float_text.h"
 #include "engine/log.h"
 
 namespace bm {
@@ -137,10 +137,7 @@ bool Parse(const std::string& bytes, std::map<std::string, Prefs::Value, std::le
 // The double that prints as the float's shortest decimal form ("0.02", not "0.019999999552965164")
 // and still converts back to exactly the same float.
 double FloatForJson(float value) {
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text - 1, value);
-  *result.ptr = '\0';
-  double d = std::strtod(text, nullptr);
+  double d = std::strtod(ShortFloatText(value).c_str(), nullptr);
   return static_cast<float>(d) == value && std::signbit(d) == std::signbit(value) ? d : static_cast<double>(value);
 }
 

@@ -9,10 +9,11 @@
 // lambdas called as temporaries.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "engine/coroutine_support.h"
 
 namespace bm {
 

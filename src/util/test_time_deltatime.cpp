@@ -2,11 +2,11 @@
 #include "util/test_time_deltatime.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/float_text.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "util/enemy_speed_sink.h"
@@ -14,11 +14,7 @@
 namespace bm {
 namespace {
 // The shortest text that reads back as the same float: 0.02f prints "0.02", not "0.0199999996".
-std::string ShortFloat(float v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc{} ? std::string(buf, end) : std::string("?");
-}
+std::string ShortFloat(float v) { return ShortFloatText(v); }
 }  // namespace
 
 void TestTimeDeltatime::Start() {

@@ -1,0 +1,36 @@
+// The page's view of the running game (browser build only): frames, frame time, scene, labels and stored values.
+#include <emscripten.h>
+
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "battle/game_controller.h"
+#include "engine/engine.h"
+#include "engine/prefs.h"
+#include "platform/web/web_app.h"
+
+// One JSON object for the page and its tests; the text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* BrakmoorWebState() {
+  static std::string text;
+  nlohmann::json s = nlohmann::json::object();
+  const bm::WebFrameStats& stats = bm::WebStats();
+  s["frames"] = stats.frames;
+  s["meanFrameMs"] = stats.meanFrameMs;
+  s["hidden"] = stats.hidden;
+  if (bm::Engine* engine = bm::WebAppEngine()) {
+    s["scene"] = engine->sceneName();
+    s["screen"] = {engine->screenSize.x, engine->screenSize.y};
+    nlohmann::json prefs = nlohmann::json::object();
+    for (const auto& entry : engine->prefs().All())
+      std::visit([&prefs, &entry](auto v) { prefs[entry.first] = v; }, entry.second);
+    s["prefs"] = prefs;
+  }
+  if (const bm::GameController* gc = bm::GameController::instan) {
+    s["money"] = gc->labelMoney ? gc->labelMoney->text : "";
+    s["helth"] = gc->labelHealth ? gc->labelHealth->text : "";
+  }
+  text = s.dump();
+  return text.c_str();
+}

@@ -1,0 +1,192 @@
+// The browser build played in headless Chromium as on a phone: first frame, a tower bought by a touch drag, a
+// setting stored and found again after a reload, a hidden page paused; any console error fails the run.
+//
+//   node tests/web/browser_test.js BUILD_DIR NODE_MODULES_DIR [--shots DIR]
+//
+// Chromium is the `chromium` on PATH, or BRAKMOOR_CHROMIUM.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const [buildDir, modulesDir] = process.argv.slice(2, 4);
+const shotsAt = process.argv.indexOf('--shots');
+const shotsDir = shotsAt > 0 ? process.argv[shotsAt + 1] : '';
+if (!buildDir || !modulesDir) {
+  console.error('usage: node browser_test.js BUILD_DIR NODE_MODULES_DIR [--shots DIR]');
+  process.exit(2);
+}
+const puppeteer = require(path.join(path.resolve(modulesDir), 'puppeteer-core'));
+const { serve } = require(path.join(__dirname, '..', '..', 'src', 'platform', 'web', 'serve.js'));
+
+// Screen points on the phone-sized page (854 x 480 CSS pixels), read off the battle screen of map 1.
+const kViewport = { width: 854, height: 480, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const kFirstBuyCard = { x: 52, y: 432 };  // the 50$ tower
+const kBuildingGround = { x: 140, y: 230 };  // light ground left of the road
+const kSettingsButton = { x: 817, y: 35 };
+const kMusicSwitch = { x: 427, y: 390 };  // "Music On" in the settings panel
+
+function findChromium() {
+  if (process.env.BRAKMOOR_CHROMIUM) return process.env.BRAKMOOR_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const file = path.join(dir, 'chromium');
+    if (dir && fs.existsSync(file)) return file;
+  }
+  throw new Error('chromium not found on PATH (or set BRAKMOOR_CHROMIUM)');
+}
+
+const results = [];
+async function check(name, body) {
+  try {
+    await body();
+    results.push({ name, ok: true });
+    console.log(`ok      ${name}`);
+  } catch (e) {
+    results.push({ name, ok: false });
+    console.log(`FAILED  ${name}: ${e.message}`);
+  }
+}
+function expect(cond, what) {
+  if (!cond) throw new Error(what);
+}
+
+async function main() {
+  const server = await serve(buildDir, 0);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brakmoor-chromium-'));
+  // A closed network: no background connections. The sandbox cannot start as root, so only then is it off.
+  const args = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', '--use-angle=swiftshader',
+    '--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: findChromium(), args, userDataDir: profile });
+  const consoleErrors = [];
+  let frameNote = '';
+  try {
+    const page = await browser.newPage();
+    await page.setViewport(kViewport);
+    page.on('console', (m) => {
+      if (m.type() === 'error') consoleErrors.push(m.text());
+      if (process.env.BRAKMOOR_WEB_VERBOSE) console.log(`  page: ${m.text()}`);
+    });
+    page.on('pageerror', (e) => consoleErrors.push(`uncaught: ${e.message}`));
+
+    // The game's state as its page reports it, read in the page.
+    await page.evaluateOnNewDocument(() => {
+      window.gameState = () => JSON.parse(Module.UTF8ToString(Module._BrakmoorWebState()));
+    });
+    const state = () => page.evaluate(() => window.gameState());
+    const waitFor = (test, arg, what, timeout = 60000) =>
+      page.waitForFunction(test, { timeout, polling: 50 }, arg).catch(() => { throw new Error(`timed out: ${what}`); });
+    // Waits until the game has run n more frames: steps of the test line up with the game's frames, not a clock.
+    const frames = async (n) => {
+      const until = (await state()).frames + n;
+      await waitFor((u) => window.gameState().frames >= u, until, `${n} frames`);
+    };
+    const tap = async (p) => {
+      await page.touchscreen.touchStart(p.x, p.y);
+      await frames(3);
+      await page.touchscreen.touchEnd();
+      await frames(5);
+    };
+    const load = async () => {
+      await page.goto(url, { waitUntil: 'load' });
+      await page.waitForFunction(() => window.Module && Module.calledRun && Module._BrakmoorWebState, { timeout: 120000 });
+      await frames(1);
+    };
+
+    await check('the page loads and draws its first frame', async () => {
+      await load();
+      const s = await state();
+      expect(s.scene === 'GamePlay', `scene is ${s.scene}`);
+      // The canvas follows the window in device pixels.
+      expect(s.screen[0] === 1708 && s.screen[1] === 960, `screen is ${s.screen}`);
+      expect(s.money === '120$', `money label reads ${s.money}`);
+    });
+
+    await check('a touch drag from the buy bar places a tower and takes its price', async () => {
+      await frames(25);
+      await page.touchscreen.touchStart(kFirstBuyCard.x, kFirstBuyCard.y);
+      await frames(3);
+      const steps = 8;
+      for (let i = 1; i <= steps; ++i) {
+        await page.touchscreen.touchMove(kFirstBuyCard.x + ((kBuildingGround.x - kFirstBuyCard.x) * i) / steps,
+          kFirstBuyCard.y + ((kBuildingGround.y - kFirstBuyCard.y) * i) / steps);
+        await frames(2);
+      }
+      await page.touchscreen.touchEnd();
+      await frames(10);
+      if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_tower.png') });
+      const s = await state();
+      expect(s.money !== '120$' && parseInt(s.money, 10) < 120, `money label reads ${s.money} after buying a tower`);
+    });
+
+    await check('a hidden page makes no frames and goes on when shown', async () => {
+      const setHidden = (hidden) => page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      await setHidden(true);
+      await waitFor(() => window.gameState().hidden, undefined, 'the game to pause');
+      const before = (await state()).frames;
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 500)));
+      const after = (await state()).frames;
+      expect(after - before <= 1, `${after - before} frames while hidden`);
+      await setHidden(false);
+      await frames(5);
+    });
+
+    await check('a setting changed by touch is in the browser storage after a reload', async () => {
+      await tap(kSettingsButton);
+      await frames(25);  // the panel opens
+      if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_settings_open.png') });
+      await tap(kMusicSwitch);
+      let s = await state();
+      expect(s.prefs.SoundTrack === 0, `SoundTrack is ${s.prefs.SoundTrack} after the music switch`);
+      await page.waitForFunction(() => Module.brakmoorStorage.idle() && Module.brakmoorStorage.saves() > 0,
+        { timeout: 10000 });
+      if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_settings.png') });
+      await load();
+      s = await state();
+      expect(s.prefs.SoundTrack === 0, `after the reload SoundTrack is ${s.prefs.SoundTrack}`);
+      expect(s.prefs.SoundNormal === 1, `after the reload SoundNormal is ${s.prefs.SoundNormal}`);
+    });
+
+    await check('a battle runs at the game rate; its frame time is measured', async () => {
+      // Two towers and the wave button: enemies on the road while the frame time is taken.
+      await frames(25);
+      await page.touchscreen.touchStart(kFirstBuyCard.x, kFirstBuyCard.y);
+      await frames(3);
+      await page.touchscreen.touchMove(kBuildingGround.x, kBuildingGround.y);
+      await frames(3);
+      await page.touchscreen.touchEnd();
+      await frames(10);
+      const t0 = await page.evaluate(() => performance.now());
+      const f0 = (await state()).frames;
+      await frames(750);
+      const t1 = await page.evaluate(() => performance.now());
+      const s = await state();
+      const rate = ((s.frames - f0) * 1000) / (t1 - t0);
+      frameNote = `engine frame ${s.meanFrameMs.toFixed(2)} ms (mean of the last 250), ${rate.toFixed(1)} frames/s`;
+      if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_battle.png') });
+      expect(rate > 25, `only ${rate.toFixed(1)} frames per second`);
+    });
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  results.push({ name: 'no console errors', ok: consoleErrors.length === 0 });
+  console.log(consoleErrors.length === 0 ? 'ok      no console errors'
+    : `FAILED  console errors:\n  ${consoleErrors.join('\n  ')}`);
+  if (frameNote) console.log(`Browser frame time: ${frameNote}`);
+  const failed = results.filter((r) => !r.ok).length;
+  console.log(`browser: ${results.length - failed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error(`browser test could not run: ${e.stack || e}`);
+  process.exit(1);
+});
