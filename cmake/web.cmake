@@ -21,7 +21,7 @@ target_link_options(brakmoor PRIVATE
 
 # The packed files are read at link time: a changed data file, asset or page file links the page again.
 file(GLOB_RECURSE WEB_PACKED CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/* ${BRAKMOOR_HOST_ASSETS}/*)
-set_property(TARGET brakmoor APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/shell.html ${WEB_DIR}/storage.js ${WEB_DIR}/page_helpers.json
+set_property(TARGET brakmoor APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/shell.html ${WEB_DIR}/page.js ${WEB_DIR}/storage.js ${WEB_DIR}/page_helpers.json
   ${WEB_PACKED})
 add_custom_command(TARGET brakmoor POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/page.js $<TARGET_FILE_DIR:brakmoor>/page.js)

@@ -22,6 +22,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* BrakmoorWebState() {
   if (bm::Engine* engine = bm::WebAppEngine()) {
     s["scene"] = engine->sceneName();
     s["screen"] = {engine->screenSize.x, engine->screenSize.y};
+    s["timeScale"] = engine->time.timeScale;
     nlohmann::json prefs = nlohmann::json::object();
     for (const auto& entry : engine->prefs().All())
       std::visit([&prefs, &entry](auto v) { prefs[entry.first] = v; }, entry.second);

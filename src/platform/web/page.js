@@ -12,7 +12,13 @@
     else console.log(text);
   }
 
+  // The page's address may name the map to start on (?map=2), as the desktop's --map does; the game checks it.
+  var args = [];
+  var map = new URLSearchParams(location.search).get('map');
+  if (map !== null && /^[0-9]{1,3}$/.test(map)) args.push('--map', map);
+
   window.Module = {
+    arguments: args,
     canvas: canvas,
     print: logLine,
     printErr: logLine,
