@@ -19,6 +19,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* BrakmoorWebState() {
   s["frames"] = stats.frames;
   s["meanFrameMs"] = stats.meanFrameMs;
   s["hidden"] = stats.hidden;
+  s["sound"] = stats.sound;
   if (bm::Engine* engine = bm::WebAppEngine()) {
     s["scene"] = engine->sceneName();
     s["screen"] = {engine->screenSize.x, engine->screenSize.y};

@@ -19,12 +19,13 @@ if (!buildDir || !modulesDir) {
 const puppeteer = require(path.join(path.resolve(modulesDir), 'puppeteer-core'));
 const { serve } = require(path.join(__dirname, '..', '..', 'src', 'platform', 'web', 'serve.js'));
 
-// Screen points on the phone-sized page (854 x 480 CSS pixels), read off the battle screen of map 2 (map 1 is the
-// tutorial, which keeps the settings closed until it is done).
-const kMap = 2;
+// Screen points on the phone-sized page (854 x 480 CSS pixels), read off the title screen, the map list and the
+// battle screens. Map 1 is the tutorial, which keeps the settings closed, so the settings are tried on map 2.
 const kViewport = { width: 854, height: 480, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const kPlayButton = { x: 427, y: 345 };
+const kMap1Card = { x: 137, y: 190 };
 const kFirstBuyCard = { x: 52, y: 432 };  // the minigun
-const kBuildingGround = { x: 100, y: 160 };  // light ground above the lower road
+const kGround = { 1: { x: 140, y: 230 }, 2: { x: 100, y: 160 } };  // free building ground on maps 1 and 2
 const kSettingsButton = { x: 817, y: 35 };
 const kMusicSwitch = { x: 427, y: 390 };  // "Music On" in the settings panel
 const kWaveButton = { x: 695, y: 35 };
@@ -55,7 +56,7 @@ function expect(cond, what) {
 
 async function main() {
   const server = await serve(buildDir, 0);
-  const url = `http://127.0.0.1:${server.address().port}/?map=${kMap}`;
+  const site = `http://127.0.0.1:${server.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brakmoor-chromium-'));
   // A closed network: no background connections. The sandbox cannot start as root, so only then is it off.
   const args = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -92,45 +93,71 @@ async function main() {
       await page.touchscreen.touchEnd();
       await frames(5);
     };
-    const load = async () => {
-      await page.goto(url, { waitUntil: 'load' });
+    const load = async (address) => {
+      await page.goto(address, { waitUntil: 'load' });
       await page.waitForFunction(() => window.Module && Module.calledRun && Module._BrakmoorWebState, { timeout: 120000 });
       await frames(1);
     };
-
-    await check('the page loads and draws its first frame', async () => {
-      await load();
-      const s = await state();
-      expect(s.scene === 'GamePlay', `scene is ${s.scene}`);
-      // The canvas follows the window in device pixels.
-      expect(s.screen[0] === 1708 && s.screen[1] === 960, `screen is ${s.screen}`);
-      expect(s.money === '260$', `money label reads ${s.money}`);
-      expect(s.prefs.Map === kMap, `stored map is ${s.prefs.Map}`);
-    });
-
-    await check('a touch drag from the buy bar places a tower and takes its price', async () => {
-      await frames(25);
-      await page.touchscreen.touchStart(kFirstBuyCard.x, kFirstBuyCard.y);
+    const inScene = (name) => waitFor((n) => window.gameState().scene === n, name, `the ${name} scene`);
+    const drag = async (from, to) => {
+      await page.touchscreen.touchStart(from.x, from.y);
       await frames(3);
       const steps = 8;
       for (let i = 1; i <= steps; ++i) {
-        await page.touchscreen.touchMove(kFirstBuyCard.x + ((kBuildingGround.x - kFirstBuyCard.x) * i) / steps,
-          kFirstBuyCard.y + ((kBuildingGround.y - kFirstBuyCard.y) * i) / steps);
+        await page.touchscreen.touchMove(from.x + ((to.x - from.x) * i) / steps, from.y + ((to.y - from.y) * i) / steps);
         await frames(2);
       }
       await page.touchscreen.touchEnd();
       await frames(10);
+    };
+    const stored = () => page.waitForFunction(() => Module.brakmoorStorage.idle() && Module.brakmoorStorage.saves() > 0,
+      { timeout: 10000 });
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+
+    await check('a fresh page draws its first frame on the title screen, silent until touched', async () => {
+      await load(site);
+      const s = await state();
+      expect(s.frames >= 1, 'no frame');
+      // The canvas fills the window in device pixels.
+      expect(s.screen[0] === 1708 && s.screen[1] === 960, `screen is ${s.screen}`);
+      expect(s.sound === false, 'the sound device opened before any touch');
+    });
+
+    await check('play and map 1, tapped, lead into the battle', async () => {
+      await frames(50);
+      await tap(kPlayButton);
+      await frames(75);  // the map list slides in
+      await tap(kMap1Card);
+      await inScene('GamePlay');
+      await frames(25);
+      const s = await state();
+      expect(s.money === '120$', `money label reads ${s.money}`);
+      expect(s.prefs.Map === 1, `stored map is ${s.prefs.Map}`);
+      expect(s.sound === true, 'no sound after the first touches');
+    });
+
+    await check('a touch drag from the buy bar places a tower and takes its price', async () => {
+      await drag(kFirstBuyCard, kGround[1]);
       if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_tower.png') });
       const s = await state();
-      expect(parseInt(s.money, 10) < 260, `money label reads ${s.money} after buying a tower`);
+      expect(parseInt(s.money, 10) < 120, `money label reads ${s.money} after buying a tower`);
+    });
+
+    await check("the browser's back gesture and Escape are the Back key", async () => {
+      // The touches laid a guard entry in the history; going back lands on it and the battle opens its settings.
+      await Promise.all([page.goBack({ timeout: 5000 }).catch(() => null),
+        waitFor(() => window.gameState().timeScale === 0, undefined, 'the settings after going back')]);
+      expect(page.url().startsWith(site), `the page left for ${page.url()}`);
+      await frames(50);
+      await page.keyboard.press('Escape');
+      await waitFor(() => window.gameState().timeScale > 0, undefined, 'the settings to close on Escape');
     });
 
     await check('a hidden page makes no frames and goes on when shown', async () => {
-      const setHidden = (hidden) => page.evaluate((h) => {
-        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
-        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-        document.dispatchEvent(new Event('visibilitychange'));
-      }, hidden);
       await setHidden(true);
       await waitFor(() => window.gameState().hidden, undefined, 'the game to pause');
       const before = (await state()).frames;
@@ -139,23 +166,39 @@ async function main() {
       expect(after - before <= 1, `${after - before} frames while hidden`);
       await setHidden(false);
       await frames(5);
-      // As on a phone coming back from the background, the battle waits behind its settings panel.
-      expect((await state()).timeScale === 0, 'the battle runs on after the page came back');
     });
 
-    await check('a setting changed by touch is in the browser storage after a reload', async () => {
-      if ((await state()).timeScale !== 0) await tap(kSettingsButton);
-      await frames(25);  // the panel opens
-      await tap(kMusicSwitch);
+    await check('the progress is kept over a reload', async () => {
+      const before = (await state()).prefs;
+      await stored();
+      await load(site);
+      const s = await state();
+      expect(s.prefs.Map === 1, `after the reload the stored map is ${s.prefs.Map}`);
+      expect(JSON.stringify(s.prefs) === JSON.stringify(before),
+        `stored ${JSON.stringify(before)}, found ${JSON.stringify(s.prefs)} after the reload`);
+    });
+
+    await check('on map 2 a hidden page opens the settings; a switch touched there survives a reload', async () => {
+      await load(`${site}?map=2`);
+      await inScene('GamePlay');
+      await frames(25);
+      await drag(kFirstBuyCard, kGround[2]);
+      await setHidden(true);
+      await waitFor(() => window.gameState().hidden, undefined, 'the game to pause');
+      await setHidden(false);
+      await frames(25);
+      // As on a phone back from the background, the battle waits behind its settings panel.
       let s = await state();
+      expect(s.timeScale === 0, 'the battle runs on after the page came back');
+      await tap(kMusicSwitch);
+      s = await state();
       expect(s.prefs.SoundTrack === 0, `SoundTrack is ${s.prefs.SoundTrack} after the music switch`);
-      await page.waitForFunction(() => Module.brakmoorStorage.idle() && Module.brakmoorStorage.saves() > 0,
-        { timeout: 10000 });
+      await stored();
       if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_settings.png') });
-      await load();
+      await load(`${site}?map=2`);
       s = await state();
       expect(s.prefs.SoundTrack === 0, `after the reload SoundTrack is ${s.prefs.SoundTrack}`);
-      expect(s.prefs.SoundNormal === 1, `after the reload SoundNormal is ${s.prefs.SoundNormal}`);
+      expect(s.prefs.Map === 2, `after the reload the stored map is ${s.prefs.Map}`);
     });
 
     await check('the canvas follows the window through a turn of the phone', async () => {
@@ -171,12 +214,9 @@ async function main() {
 
     await check('a battle runs in the page; its frame time is measured', async () => {
       // A tower and the wave button: enemies on the road while the frame time is taken.
-      await page.touchscreen.touchStart(kFirstBuyCard.x, kFirstBuyCard.y);
-      await frames(3);
-      await page.touchscreen.touchMove(kBuildingGround.x, kBuildingGround.y);
-      await frames(3);
-      await page.touchscreen.touchEnd();
-      await frames(10);
+      await inScene('GamePlay');
+      await frames(25);
+      await drag(kFirstBuyCard, kGround[2]);
       await tap(kWaveButton);
       await frames(250);
       const t0 = await page.evaluate(() => performance.now());

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "platform/application.h"
 #include "platform/frame_pacer.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
@@ -77,7 +78,10 @@ void PumpEvents(WebApp& app) {
     }
     if (!app.audioTried && IsFirstGestureEvent(e)) {
       app.audioTried = true;
-      if (app.audio.Open()) app.audio.AttachTo(app.engine);
+      if (app.audio.Open()) {
+        app.audio.AttachTo(app.engine);
+        app.stats.sound = true;
+      }
     }
     // A page cannot quit or go full screen by itself: only size changes matter here.
     if (app.router.Handle(e) == SdlEventRouter::Action::SizeChanged) RefreshMetrics(app);
@@ -95,6 +99,11 @@ void Frame(void* arg) {
   if (app.backPending) {
     app.backPending = false;
     app.engine.input.FeedBack();
+  }
+  if (Application::QuitRequested()) {
+    // A page cannot close its own tab; the progress is already stored, so the player just leaves the page.
+    Application::ResetQuit();
+    Log::Write("Quit asked: in a browser the page stays open");
   }
   app.pacer.SetTargetFrameRate(app.engine.time.targetFrameRate);
   const double dt = app.pacer.Advance(now);
