@@ -219,6 +219,7 @@ async function main() {
       await drag(kFirstBuyCard, kGround[2]);
       await tap(kWaveButton);
       await frames(250);
+      if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_battle.png') });
       const t0 = await page.evaluate(() => performance.now());
       const f0 = (await state()).frames;
       await frames(500);
@@ -227,7 +228,6 @@ async function main() {
       const rate = ((s.frames - f0) * 1000) / (t1 - t0);
       frameNote = `engine frame ${s.meanFrameMs.toFixed(2)} ms (mean of the last 250, drawing calls included), ` +
         `${rate.toFixed(1)} frames/s at 854x480`;
-      if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_battle.png') });
       expect(s.frames - f0 >= 500, 'the game stopped');
     });
   } finally {
