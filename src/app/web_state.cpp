@@ -1,4 +1,5 @@
-// The page's view of the running game (browser build only): frames, frame time, scene, labels and stored values.
+// The page's view of the running game (browser build only): frames, frame time, scene, map camera, labels and
+// stored values.
 #include <emscripten.h>
 
 #include <string>
@@ -7,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "battle/game_controller.h"
+#include "battle_ui/camera_controller.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/prefs.h"
 #include "platform/web/web_app.h"
@@ -24,6 +27,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* BrakmoorWebState() {
     s["scene"] = engine->sceneName();
     s["screen"] = {engine->screenSize.x, engine->screenSize.y};
     s["timeScale"] = engine->time.timeScale;
+    // The battle's map camera: the one its camera controller (pinch, pan) drives.
+    for (bm::SceneObject* view : engine->FindAllWithTag("MainCamera"))
+      if (const auto* controller = view->GetComponent<bm::CameraController>(); controller && controller->cameraView)
+        s["mapCamera"] = {view->position().x, view->position().y, controller->cameraView->orthographicSize};
     nlohmann::json prefs = nlohmann::json::object();
     for (const auto& entry : engine->prefs().All())
       std::visit([&prefs, &entry](auto v) { prefs[entry.first] = v; }, entry.second);

@@ -6,6 +6,7 @@
 // Chromium is the `chromium` on PATH, or BRAKMOOR_CHROMIUM.
 'use strict';
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 
@@ -55,6 +56,7 @@ function expect(cond, what) {
 }
 
 async function main() {
+  if (shotsDir) fs.mkdirSync(shotsDir, { recursive: true });
   const server = await serve(buildDir, 0);
   const site = `http://127.0.0.1:${server.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brakmoor-chromium-'));
@@ -117,6 +119,21 @@ async function main() {
       Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
+
+    await check('the page server serves its folder and nothing outside it', async () => {
+      const status = (address) => new Promise((resolve, reject) => {
+        http.get({ host: '127.0.0.1', port: server.address().port, path: address }, (res) => {
+          res.resume();
+          resolve(res.statusCode);
+        }).on('error', reject);
+      });
+      const cases = [['/', 200], ['/index.wasm', 200], ['/../../etc/passwd', 404], ['/%2e%2e/%2e%2e/etc/passwd', 404],
+        ['/%00', 400], ['/%E0%A4%A', 400], ['/missing.js', 404]];
+      for (const [address, want] of cases) {
+        const got = await status(address);
+        expect(got === want, `${address} answered ${got}, not ${want}`);
+      }
+    });
 
     await check('a fresh page draws its first frame on the title screen, silent until touched', async () => {
       await load(site);
@@ -229,6 +246,33 @@ async function main() {
       frameNote = `engine frame ${s.meanFrameMs.toFixed(2)} ms (mean of the last 250, drawing calls included), ` +
         `${rate.toFixed(1)} frames/s at 854x480`;
       expect(s.frames - f0 >= 500, 'the game stopped');
+    });
+
+    await check('two fingers pinch the map closer and one finger pans it', async () => {
+      const cdp = await page.target().createCDPSession();
+      const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+      const before = (await state()).mapCamera;
+      await touch('touchStart', [{ x: 330, y: 240, id: 1 }, { x: 530, y: 240, id: 2 }]);
+      await frames(3);
+      for (let i = 1; i <= 8; ++i) {
+        await touch('touchMove', [{ x: 330 - 15 * i, y: 240, id: 1 }, { x: 530 + 15 * i, y: 240, id: 2 }]);
+        await frames(2);
+      }
+      await touch('touchEnd', []);
+      await frames(10);
+      const pinched = (await state()).mapCamera;
+      expect(pinched[2] < before[2] - 0.2, `the view size went from ${before[2]} to ${pinched[2]}`);
+      await touch('touchStart', [{ x: 430, y: 200, id: 3 }]);
+      await frames(3);
+      for (let i = 1; i <= 8; ++i) {
+        await touch('touchMove', [{ x: 430 - 10 * i, y: 200 + 8 * i, id: 3 }]);
+        await frames(2);
+      }
+      await touch('touchEnd', []);
+      await frames(10);
+      const panned = (await state()).mapCamera;
+      expect(Math.hypot(panned[0] - pinched[0], panned[1] - pinched[1]) > 0.3,
+        `the view moved from ${pinched} to ${panned}`);
     });
   } finally {
     await browser.close();

@@ -24,6 +24,10 @@ function serve(folder, port) {
       res.writeHead(400).end('bad address');
       return;
     }
+    if (name.includes('\0')) {
+      res.writeHead(400).end('bad address');
+      return;
+    }
     if (name.endsWith('/')) name += 'index.html';
     const file = path.resolve(root, '.' + path.posix.normalize(name));
     if (req.method !== 'GET' && req.method !== 'HEAD') {

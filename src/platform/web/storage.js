@@ -5,6 +5,7 @@
   var dirty = false;
   var syncing = false;
   var saves = 0;
+  var warned = false;
 
   function flush() {
     if (!dirty || syncing) return;
@@ -12,8 +13,11 @@
     syncing = true;
     FS.syncfs(false, function (err) {
       syncing = false;
-      if (err) console.warn('warning: progress could not be stored in the browser: ' + err);
-      else ++saves;
+      if (!err) ++saves;
+      else if (!warned) {
+        warned = true;  // once: a browser without storage (a private window) would say so at every change
+        console.warn('warning: progress could not be stored in the browser (' + err + '); it lasts until the page closes');
+      }
       if (dirty) flush();
     });
   }
