@@ -8,7 +8,10 @@ endif()
 target_compile_definitions(brakmoor_options INTERFACE BRAKMOOR_SOURCE_DIR="" BRAKMOOR_ASSET_DIR="/assets")
 # Exceptions as WebAssembly instructions (the data readers catch parse errors); the coroutine header is the
 # pre-standard one (engine/coroutine_support.h).
-target_compile_options(brakmoor_options INTERFACE -fexceptions -Wno-deprecated-experimental-coroutine)
+# pre-standard one (engine/coroutine_support.h). Unused private fields are clang's alone: the desktop's compiler
+# does not look for them, so the page's build does not fail on them either.
+target_compile_options(brakmoor_options INTERFACE -fexceptions -Wno-deprecated-experimental-coroutine
+  -Wno-unused-private-field)
 target_link_options(brakmoor_options INTERFACE -fexceptions)
 
 set(SDL2_DIR "${BRAKMOOR_WEB_PREFIX}/lib/cmake/SDL2")

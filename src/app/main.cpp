@@ -19,6 +19,10 @@
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
 #include "services/service_config.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_app.h"
+#include "platform/web/web_services.h"
+#endif
 
 namespace bm {
 
@@ -26,14 +30,14 @@ namespace bm {
 std::unique_ptr<ServicePlatform> MakeDesktopServices(const std::string& prefsPath) {
   const std::filesystem::path folder = std::filesystem::path(prefsPath).parent_path();
   const std::string dataFolder = folder.empty() ? "." : folder.string();
+#ifdef __EMSCRIPTEN__
+  return MakeWebServices(ServiceSettings().houseCards, dataFolder);  // the data folder is in the browser's storage
+#endif
   return MakeLocalServices(std::make_unique<SdlOs>(), ServiceSettings().houseCards,
                            (std::filesystem::path(dataFolder) / "leaderboard.json").string(), dataFolder);
 }
 
 }  // namespace bm
-#ifdef __EMSCRIPTEN__
-#include "platform/web/web_app.h"
-#endif
 
 namespace {
 

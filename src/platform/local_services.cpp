@@ -2,6 +2,7 @@
 #include "platform/local_services.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>

@@ -24,6 +24,8 @@ const { serve } = require(path.join(__dirname, '..', '..', 'src', 'platform', 'w
 // battle screens. Map 1 is the tutorial, which keeps the settings closed, so the settings are tried on map 2.
 const kViewport = { width: 854, height: 480, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const kPlayButton = { x: 427, y: 345 };
+const kCameraButton = { x: 802, y: 45 };  // on the title screen and the map list
+const kSiblingTile = { x: 547, y: 190 };  // "Brakmoor99" in the map list
 const kMap1Card = { x: 137, y: 190 };
 const kFirstBuyCard = { x: 52, y: 432 };  // the minigun
 const kGround = { 1: { x: 140, y: 230 }, 2: { x: 100, y: 160 } };  // free building ground on maps 1 and 2
@@ -144,10 +146,43 @@ async function main() {
       expect(s.sound === false, 'the sound device opened before any touch');
     });
 
-    await check('play and map 1, tapped, lead into the battle', async () => {
+    await check('the camera button offers the screenshot as a download', async () => {
+      const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'brakmoor-downloads-'));
+      try {
+        const cdp = await browser.target().createCDPSession();
+        await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+        await frames(50);
+        await tap(kCameraButton);
+        const file = path.join(downloads, 'screenshot.png');
+        for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await frames(5);
+        expect(fs.existsSync(file), `no download in ${downloads}: ${fs.readdirSync(downloads)}`);
+        const png = fs.readFileSync(file);
+        expect(png.subarray(1, 4).toString() === 'PNG' && png.length > 10000, `a download of ${png.length} bytes`);
+      } finally {
+        fs.rmSync(downloads, { recursive: true, force: true });
+      }
+    });
+
+    await check('play and map 1, tapped, lead into the battle; a store page opens in a new tab', async () => {
       await frames(50);
       await tap(kPlayButton);
       await frames(75);  // the map list slides in
+      const opened = browser.waitForTarget((t) => t.url().startsWith('https://'), { timeout: 10000 })
+        .catch(() => null);
+      // The new tab hides the game's page, which then makes no frames: no frame waits until it is back.
+      await page.touchscreen.touchStart(kSiblingTile.x, kSiblingTile.y);
+      await frames(3);
+      await page.touchscreen.touchEnd();
+      const tab = await opened;
+      if (tab) {
+        const tabPage = await tab.page();
+        if (tabPage) await tabPage.close();
+      }
+      await page.bringToFront();
+      expect(tab !== null, 'no new tab for the sibling game');
+      expect(tab.url().endsWith('games.brakmoor.skiptide'), `the new tab shows ${tab.url()}`);
+      await waitFor(() => !window.gameState().hidden, undefined, 'the page to show again');
+      await frames(10);
       await tap(kMap1Card);
       await inScene('GamePlay');
       await frames(25);
