@@ -13,6 +13,9 @@ target_compile_definitions(brakmoor_options INTERFACE BRAKMOOR_SOURCE_DIR="" BRA
 target_compile_options(brakmoor_options INTERFACE -fexceptions -Wno-deprecated-experimental-coroutine
   -Wno-unused-private-field)
 target_link_options(brakmoor_options INTERFACE -fexceptions)
+# Library pieces the toolchain's libc++ lacks (std::bit_cast), in one header every C++ file sees.
+target_compile_options(brakmoor_options INTERFACE
+  "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/src/platform/web/libcxx_gaps.h>")
 
 set(SDL2_DIR "${BRAKMOOR_WEB_PREFIX}/lib/cmake/SDL2")
 set(box2d_DIR "${BRAKMOOR_WEB_PREFIX}/lib/cmake/box2d")
