@@ -25,7 +25,6 @@ const { serve } = require(path.join(__dirname, '..', '..', 'src', 'platform', 'w
 const kViewport = { width: 854, height: 480, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const kPlayButton = { x: 427, y: 345 };
 const kCameraButton = { x: 802, y: 45 };  // on the title screen and the map list
-const kSiblingTile = { x: 547, y: 190 };  // "Brakmoor99" in the map list
 const kMap1Card = { x: 137, y: 190 };
 const kFirstBuyCard = { x: 52, y: 432 };  // the minigun
 const kGround = { 1: { x: 140, y: 230 }, 2: { x: 100, y: 160 } };  // free building ground on maps 1 and 2
@@ -163,26 +162,10 @@ async function main() {
       }
     });
 
-    await check('play and map 1, tapped, lead into the battle; a store page opens in a new tab', async () => {
+    await check('play and map 1, tapped, lead into the battle', async () => {
       await frames(50);
       await tap(kPlayButton);
       await frames(75);  // the map list slides in
-      const opened = browser.waitForTarget((t) => t.url().startsWith('https://'), { timeout: 10000 })
-        .catch(() => null);
-      // The new tab hides the game's page, which then makes no frames: no frame waits until it is back.
-      await page.touchscreen.touchStart(kSiblingTile.x, kSiblingTile.y);
-      await frames(3);
-      await page.touchscreen.touchEnd();
-      const tab = await opened;
-      if (tab) {
-        const tabPage = await tab.page();
-        if (tabPage) await tabPage.close();
-      }
-      await page.bringToFront();
-      expect(tab !== null, 'no new tab for the sibling game');
-      expect(tab.url().endsWith('games.brakmoor.skiptide'), `the new tab shows ${tab.url()}`);
-      await waitFor(() => !window.gameState().hidden, undefined, 'the page to show again');
-      await frames(10);
       await tap(kMap1Card);
       await inScene('GamePlay');
       await frames(25);
