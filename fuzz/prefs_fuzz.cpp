@@ -7,26 +7,8 @@
 #include "engine/prefs.h"
 #include "fuzz/fuzz_text.h"
 
-namespace {
-
-// A private folder for the whole fuzzing run, removed at exit.
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brakmoor-fuzz-prefs-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Folder folder;
+  static bm::fuzz::Folder folder("prefs");
   const std::string text = bm::fuzz::Text(data, size);
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(folder.path, ec)) std::filesystem::remove_all(e.path(), ec);

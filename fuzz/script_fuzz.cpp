@@ -10,25 +10,8 @@
 #include "fuzz/fuzz_text.h"
 #include "tools/sim.h"
 
-namespace {
-
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brakmoor-fuzz-script-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Folder folder;
+  static bm::fuzz::Folder folder("script");
   const std::string text = bm::fuzz::Text(data, size);
   std::string error;
   if (!bm::CheckSimScript(text, "fuzz.script", error)) {
