@@ -47,13 +47,6 @@ constexpr float kSlowOffInterval = 0.5f;
 constexpr float kDestroyAllDamage = 999999;
 constexpr int kTunnelLayer = 0;
 
-// Moves angle `from` toward `to` (degrees) by the fraction t along the shorter way round.
-float LerpAngleShortest(float from, float to, float t) {
-  float delta = std::fmod(to - from, 360.0f);
-  if (delta > 180) delta -= 360;
-  if (delta < -180) delta += 360;
-  return from + delta * t;
-}
 
 // The component on the object three levels above a tower's flame or slow shape, or nullptr.
 template <class T>

@@ -67,4 +67,12 @@ inline Vec2 Rotate(Vec2 v, float degrees) {
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
+// Moves angle `from` toward `to` (degrees) by the fraction t along the shorter way round.
+inline float LerpAngleShortest(float from, float to, float t) {
+  float delta = std::fmod(to - from, 360.0f);
+  if (delta > 180) delta -= 360;
+  if (delta < -180) delta += 360;
+  return from + delta * t;
+}
+
 }  // namespace bm

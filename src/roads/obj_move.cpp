@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/math.h"
 #include "engine/random.h"
 #include "engine/scene_object.h"
 #include "roads/round_controller.h"
@@ -14,12 +15,8 @@ namespace {
 constexpr float kLongestFirstWait = 10;
 constexpr float kSecondsPerPointAtSpeedOne = 0.01f;
 
-float TurnToward(float from, float to, float t) {
-  float delta = std::fmod(to - from, 360.0f);
-  if (delta > 180) delta -= 360;
-  if (delta < -180) delta += 360;
-  return from + delta * std::fmin(std::fmax(t, 0.0f), 1.0f);
-}
+// The shorter way round, by a fraction kept within [0, 1].
+float TurnToward(float from, float to, float t) { return LerpAngleShortest(from, to, std::fmin(std::fmax(t, 0.0f), 1.0f)); }
 
 }  // namespace
 

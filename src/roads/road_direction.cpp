@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/math.h"
 #include "engine/scene_object.h"
 #include "roads/round_controller.h"
 
@@ -15,12 +16,8 @@ constexpr float kRowSpacing = 1;
 constexpr float kStepWait = 0.001f;
 constexpr float kFacingOffset = -90;  // the arrow picture points up; the road angle is from +x
 
-float TurnToward(float from, float to, float t) {
-  float delta = std::fmod(to - from, 360.0f);
-  if (delta > 180) delta -= 360;
-  if (delta < -180) delta += 360;
-  return from + delta * std::fmin(std::fmax(t, 0.0f), 1.0f);
-}
+// The shorter way round, by a fraction kept within [0, 1].
+float TurnToward(float from, float to, float t) { return LerpAngleShortest(from, to, std::fmin(std::fmax(t, 0.0f), 1.0f)); }
 
 }  // namespace
 
