@@ -43,21 +43,23 @@ SceneObject* BuildHand(Engine& e) {
   return hand;
 }
 
-SceneObject* Note(Engine& e, SceneObject* canvas, const std::string& name, const std::string& text, Vec2 at) {
-  SceneObject* note = e.CreateObject(name, canvas);
+// A hint note: a dark plate with one line of text, hidden until the battle controls show it.
+// `order` is the plate's sorting order; the text is drawn just above it.
+SceneObject* Note(Engine& e, SceneObject* parent, const std::string& name, const std::string& text, Vec2 at, int order = 95) {
+  SceneObject* note = e.CreateObject(name, parent);
   note->SetLayer(layer::UI);
   note->localPosition = {at.x, at.y, 0};
   auto* plate = note->AddComponent<ShapeRenderer>();
   plate->kind = ShapeRenderer::Kind::Rect;
-  plate->size = {3.4f, 0.36f};
+  plate->size = {3.25f, 0.32f};
   plate->color = kNotePlate;
-  plate->sortingOrder = 95;
+  plate->sortingOrder = order;
   auto* label = note->AddComponent<TextLabel>();
   label->text = text;
   label->fontSize = 0.17f;
   label->color = kNoteText;
-  label->sortingOrder = 96;
-  label->maxWidth = 3.3f;
+  label->sortingOrder = order + 1;
+  label->maxWidth = 3.15f;
   note->SetActive(false);
   return note;
 }
@@ -90,8 +92,13 @@ void BuildTutorial(Engine& e, const BattleScreen& screen, const MapData& map) {
   auto* notes = e.CreateObject("TutorialVideo")->AddComponent<TutorialVideo>();  // the notes serve every map
   if (screen.canvas) {
     notes->obj_NoteSetting = Note(e, screen.canvas, "NoteSetting", "A bonus is ready: open the settings", {0.6f, 1.1f});
-    notes->obj_NoteGetMoney = Note(e, screen.canvas, "NoteGetMoney", "A short bonus card gives +268$", {0.6f, 1.1f});
-    notes->obj_NoteGetHelth = Note(e, screen.canvas, "NoteGetHelth", "A short bonus card gives +4 Health", {0.6f, 1.1f});
+    // The bonus notes show only while the settings panel is open: they sit on the panel, between its
+    // rewards row and its first button, drawn above the panel's own pictures and texts.
+    SceneObject* rewards = screen.Get("Rewards");
+    SceneObject* onPanel = rewards ? rewards : screen.canvas;
+    const Vec2 at = rewards ? Vec2{0, -0.35f} : Vec2{0.6f, 1.1f};
+    notes->obj_NoteGetMoney = Note(e, onPanel, "NoteGetMoney", "A short bonus card gives +268$", at, 104);
+    notes->obj_NoteGetHelth = Note(e, onPanel, "NoteGetHelth", "A short bonus card gives +4 Health", at, 104);
   }
   if (SceneObject* help = screen.Get("Hand")) help->AddComponent<HelpHandGuide>();
 }

@@ -1,13 +1,19 @@
 // The battle screen says what state the battle is in: the paused banner, the end-and-pause panel's
-// title, its empty star places on a win, and no rewards offered for a battle already decided.
+// title, its empty star places on a win, no rewards offered for a battle already decided, and the
+// bonus notes readable on the open settings panel.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
+#include "battle_ui/tutorial.h"
 #include "battle_ui/screen_fixture.h"
 #include "engine/presentation.h"
+#include "engine/shape_renderer.h"
+#include "platform/draw_list.h"
+#include "scenes/game_data.h"
+#include "scenes/tutorial_scene.h"
 
 namespace bm {
 namespace {
@@ -71,6 +77,55 @@ TEST(TruthfulScreens, TheEndAndPausePanelCarriesItsTitleStarPlacesAndOnlyRewards
     EXPECT_EQ(stars, c.stars);
     GameController::isEndGame = false;
   }
+}
+
+// The world rectangle a flat picture or shape covers (unturned, as the panel's are).
+struct Box {
+  Vec2 lo, hi;
+  bool Overlaps(const Box& o) const { return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y; }
+  bool Holds(const Box& o) const { return lo.x <= o.lo.x && o.hi.x <= hi.x && lo.y <= o.lo.y && o.hi.y <= hi.y; }
+};
+Box BoxOf(const DrawItem& item) {
+  Vec2 size = item.kind == DrawItem::Kind::Sprite ? item.sprite().size : item.shape().size;
+  Vec2 half{size.x * item.scale.x * 0.5f, size.y * item.scale.y * 0.5f};
+  return {{item.position.x - half.x, item.position.y - half.y}, {item.position.x + half.x, item.position.y + half.y}};
+}
+bool Under(const SceneObject* o, const SceneObject* root) {
+  for (; o; o = o->parent())
+    if (o == root) return true;
+  return false;
+}
+
+TEST(TruthfulScreens, TheBonusNotesLieOnTheOpenSettingsPanelAboveItsPictures) {
+  Screen s;
+  BuildTutorial(s.engine, s.screen, MapData{});
+  s.driver.Step();
+  s.screen.buttonGame->ButtonSetting();
+  s.driver.Step();
+  SceneObject* board = s.screen.Get("Board");
+  ASSERT_NE(board, nullptr);
+  for (TypeNote type : {TypeNote::noteGetMoney, TypeNote::noteGetHelth}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    TutorialVideo::instan->DisplayNote(type);
+    DrawList list;
+    list.Collect(s.engine);
+    const DrawItem* plate = nullptr;
+    const DrawItem* back = nullptr;
+    for (const DrawItem& item : list.items()) {
+      const SceneObject& o = item.component->object();
+      if (item.kind == DrawItem::Kind::Shape && o.name.rfind("NoteGet", 0) == 0) plate = &item;
+      if (&o == board && item.kind != DrawItem::Kind::Text) back = &item;
+    }
+    ASSERT_TRUE(plate && back);
+    EXPECT_TRUE(BoxOf(*back).Holds(BoxOf(*plate))) << "the note lies on the panel";
+    for (const DrawItem& item : list.items()) {
+      if (&item == plate || !Under(&item.component->object(), board) || item.kind == DrawItem::Kind::Text) continue;
+      if (BoxOf(item).Overlaps(BoxOf(*plate))) {
+        EXPECT_LT(item.sortingOrder, plate->sortingOrder) << item.component->object().name << " hides the note";
+      }
+    }
+  }
+  TutorialVideo::instan->OffAllNote();
 }
 
 }  // namespace
