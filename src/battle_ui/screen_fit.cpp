@@ -23,6 +23,20 @@ void ScreenFit::OnScreenResize(Vec2 /*oldSize*/, Vec2 newSize) {
   if (auto* cam = object().GetComponent<Camera>()) cam->orthographicSize = ScreenHalfHeight(newSize);
 }
 
+Rect LetterboxViewport(Vec2 screenPixels) {
+  if (screenPixels.x <= 0 || screenPixels.y <= 0) return {0, 0, 1, 1};
+  const float share = std::min(1.0f, (screenPixels.x / screenPixels.y) / kReferenceAspect);
+  return {0, (1 - share) / 2, 1, share};
+}
+
+void ScreenLetterbox::Start() {
+  if (auto* cam = object().GetComponent<Camera>()) cam->viewport = LetterboxViewport(engine().screenSize);
+}
+
+void ScreenLetterbox::OnScreenResize(Vec2 /*oldSize*/, Vec2 newSize) {
+  if (auto* cam = object().GetComponent<Camera>()) cam->viewport = LetterboxViewport(newSize);
+}
+
 void ScreenEdge::Start() { Refit(kReferenceHalfHeight, ScreenHalfHeight(engine().screenSize)); }
 
 void ScreenEdge::OnScreenResize(Vec2 oldSize, Vec2 newSize) { Refit(ScreenHalfHeight(oldSize), ScreenHalfHeight(newSize)); }

@@ -22,6 +22,18 @@ class ScreenFit : public Component {
   void OnScreenResize(Vec2 oldSize, Vec2 newSize) override;
 };
 
+// On a camera that shows a fixed reference picture (the menu): on screens narrower than the reference
+// shape it draws into a centred band of the reference shape, so nothing parked above or below the
+// picture comes into view; wider screens see more at the sides, as before.
+class ScreenLetterbox : public Component {
+ public:
+  void Start() override;
+  void OnScreenResize(Vec2 oldSize, Vec2 newSize) override;
+};
+
+// The viewport (fractions of the screen) of such a band for a screen of this many pixels.
+Rect LetterboxViewport(Vec2 screenPixels);
+
 // Keeps an object at its distance from the top or bottom edge of the screen layer (Top, Bottom),
 // or stretches it over the whole height (Fill, for covers), as the visible height changes.
 class ScreenEdge : public Component {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "battle_ui/screen_fit.h"
 #include "engine/animator.h"
 #include "engine/camera.h"
 #include "engine/log.h"
@@ -293,6 +294,7 @@ void BuildMenu(Engine& e, const GameData& data) {
   auto* cam = camObject->AddComponent<Camera>();
   cam->orthographicSize = kHalfHeight;
   cam->background = kBackground;
+  camObject->AddComponent<ScreenLetterbox>();  // narrow and portrait windows see the whole menu, banded
 
   SceneObject* backdrop = e.CreateObject("Backdrop");
   backdrop->localPosition = {0, 0, 5};

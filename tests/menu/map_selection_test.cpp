@@ -295,5 +295,25 @@ TEST(MapSelection, KeysAndTheWheelScrollTheListAndStopAtItsEnds) {
   EXPECT_NEAR(m.list()->position().x, firstRest, 0.01f);
 }
 
+// Any window shape shows the whole menu: narrow and portrait windows draw it in a centred band, so
+// the title, the corner buttons and the list fit, and the parked list and pop-up stay out of view.
+TEST(MapSelection, EveryWindowShapeShowsTheWholeMenuAndNothingParked) {
+  const Vec2 windows[] = {{854, 480}, {600, 900}, {480, 854}, {640, 480}, {1920, 1080}, {2400, 1080}};
+  for (Vec2 size : windows) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y)));
+    Menu m;
+    m.engine.screenSize = size;
+    m.driver.Step();
+    const Rect view = m.camera()->pixelRect();
+    auto seen = [&](const char* name) { return view.Contains(m.PixelOf(m.engine.Find(name))); };
+    for (const char* name : {"Logo", "ButtonPlay", "TakeScreenShot", "Leaderboard", "ClickIcon"}) EXPECT_TRUE(seen(name)) << name;
+    EXPECT_FALSE(view.Contains(m.PixelOf(m.list()))) << "the parked list";
+    EXPECT_FALSE(seen(menu_names::kPobUp)) << "the parked pop-up";
+    EXPECT_LE(view.y + view.height, size.y);
+    m.OpenList();  // the play button answers where it is drawn
+    EXPECT_TRUE(view.Contains(m.PixelOf(m.Icon(1))));
+  }
+}
+
 }  // namespace
 }  // namespace bm
