@@ -30,6 +30,9 @@ const kFirstBuyCard = { x: 52, y: 432 };  // the minigun
 const kGround = { 1: { x: 140, y: 230 }, 2: { x: 100, y: 160 } };  // free building ground on maps 1 and 2
 const kSettingsButton = { x: 817, y: 35 };
 const kMusicSwitch = { x: 427, y: 390 };  // "Music On" in the settings panel
+const kSocialButton = { x: 427, y: 340 };  // "FaceBook" in the settings panel
+// The game's own links, as the game reads them.
+const kLinks = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'data', 'config.json'), 'utf8')).links;
 const kWaveButton = { x: 695, y: 35 };
 
 function findChromium() {
@@ -95,6 +98,26 @@ async function main() {
       await frames(3);
       await page.touchscreen.touchEnd();
       await frames(5);
+    };
+    // A tap on something that opens a new tab: the new tab comes to the front, so the game's tab is brought
+    // back before its frames are counted again. The new tab, or null if none came.
+    const tapOpeningTab = async (p) => {
+      const created = new Promise((resolve) => {
+        browser.once('targetcreated', resolve);
+        setTimeout(() => resolve(null), 15000);
+      });
+      await page.touchscreen.touchStart(p.x, p.y);
+      await Promise.race([frames(3).catch(() => {}), created]);
+      await page.bringToFront();
+      await page.touchscreen.touchEnd();
+      const tab = await created;
+      await page.bringToFront();
+      if (tab) await waitForUrl(tab);
+      return tab;
+    };
+    // A new tab's address once it has left about:blank (the closed network may then show an error page).
+    const waitForUrl = async (tab) => {
+      for (let i = 0; i < 100 && tab.url() === 'about:blank'; ++i) await new Promise((r) => setTimeout(r, 50));
     };
     const load = async (address) => {
       await page.goto(address, { waitUntil: 'load' });
@@ -230,6 +253,15 @@ async function main() {
       expect(s.prefs.SoundTrack === 0, `SoundTrack is ${s.prefs.SoundTrack} after the music switch`);
       await stored();
       if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_settings.png') });
+      // The panel's social button opens the game's page in a new tab; the game's own tab stays where it is.
+      const tab = await tapOpeningTab(kSocialButton);
+      expect(tab, 'no new tab');
+      expect(tab.url() === kLinks.socialPageWeb, `the new tab shows ${tab.url()}`);
+      expect(page.url().startsWith(site), `the game's tab left for ${page.url()}`);
+      const opened = await tab.page();
+      if (opened) await opened.close();
+      await page.bringToFront();
+      await frames(5);
       await load(`${site}?map=2`);
       s = await state();
       expect(s.prefs.SoundTrack === 0, `after the reload SoundTrack is ${s.prefs.SoundTrack}`);
