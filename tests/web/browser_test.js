@@ -1,5 +1,6 @@
 // The browser build played in headless Chromium as on a phone: first frame, a tower bought by a touch drag, a
-// setting stored and found again after a reload, a hidden page paused; any console error fails the run.
+// setting stored and found again after a reload, a link opened in a new tab, a hidden page paused; any console
+// error fails the run.
 //
 //   node tests/web/browser_test.js BUILD_DIR NODE_MODULES_DIR [--shots DIR]
 //
