@@ -76,6 +76,17 @@ struct Physics2D::Impl {
 
   b2DynamicTree& TreeOf(const ShapeRec& s) { return s.mover ? movers : statics; }
 
+  // Built shapes per layer in each tree (0 statics, 1 movers), and the layers each tree holds, so a
+  // query skips a tree that cannot hold a match.
+  void CountIn(const ShapeRec& s, int delta) {
+    int& n = layerShapes[s.mover][static_cast<size_t>(s.layer)];
+    n += delta;
+    if (n > 0)
+      treeLayers[s.mover] |= Layers::MaskOf(s.layer);
+    else
+      treeLayers[s.mover] &= ~Layers::MaskOf(s.layer);
+  }
+
   bool IsMover(const SceneObject& o) {
     auto it = bodies.find(&o);
     Rigidbody2D* rb = it == bodies.end() ? nullptr : it->second.rb;
@@ -111,10 +122,12 @@ struct Physics2D::Impl {
     s.mover = IsMover(*s.object);
     s.proxy = TreeOf(s).CreateProxy(s.Aabb(), &s);
     s.built = true;
+    CountIn(s, 1);
   }
 
   void Unbuild(ShapeRec& s) {
     if (!s.built) return;
+    CountIn(s, -1);
     TreeOf(s).DestroyProxy(s.proxy);
     s.proxy = b2_nullNode;
     s.built = false;
@@ -124,6 +137,31 @@ struct Physics2D::Impl {
     for (ShapeRec* s : pending)
       if (!s->built) Build(*s);
     pending.clear();
+  }
+
+  // Dynamic bodies with a velocity move their objects. Only bodies with a velocity do anything
+  // here, so once none has one the walk over every body is skipped until a velocity is set.
+  void MoveBodies(float dt) {
+    bool moving = false;
+    for (auto& [object, body] : bodies) {
+      Rigidbody2D* rb = body.rb;
+      if (!rb) continue;
+      Vec2& v = rb->velocity_;
+      if (rb->bodyType == BodyType::Static) {
+        moving = moving || v.x != 0 || v.y != 0;  // it moves once its type changes
+        continue;
+      }
+      if (rb->linearDamping > 0) v = v * (1.0f / (1.0f + dt * rb->linearDamping));
+      if (v.x == 0 && v.y == 0) continue;
+      moving = true;
+      auto* moved = const_cast<SceneObject*>(object);
+      Vec3 now = moved->position();
+      moved->SetPosition({now.x + v.x * dt, now.y + v.y * dt, now.z});
+    }
+    anyVelocity = moving;
+  }
+  void NoteVelocity(const Rigidbody2D* rb) {
+    if (rb && (rb->velocity_.x != 0 || rb->velocity_.y != 0)) anyVelocity = true;
   }
 
   void SyncPose(ShapeRec& s) {
@@ -175,17 +213,15 @@ struct Physics2D::Impl {
     auto visit = [&](ShapeRec& s) {
       if (ShapeFitsMask(s.layer, mask) && b2TestOverlap(&probe, 0, s.shape(), 0, identity, s.xf)) out.push_back(s.collider);
     };
-    Query(statics, box, visit);
-    Query(movers, box, visit);
+    if (treeLayers[0] & mask) Query(statics, box, visit);
+    if (treeLayers[1] & mask) Query(movers, box, visit);
   }
 
   // Every touching pair now: each dynamic shape against the static tree, and against other
   // dynamic shapes only when some dynamic layer meets its layer.
   void FindPairs() {
     current.clear();
-    LayerMask moverLayers = 0;
-    for (ShapeRec* s : ordered)
-      if (s->mover) moverLayers |= Layers::MaskOf(s->layer);
+    const LayerMask staticLayers = treeLayers[0], moverLayers = treeLayers[1];
     for (ShapeRec* m : ordered) {
       if (!m->mover) continue;
       b2AABB box = m->Aabb();
@@ -198,7 +234,7 @@ struct Physics2D::Impl {
         ShapeRec& hi = mFirst ? o : *m;
         current.push_back({{lo.collider->sequence(), hi.collider->sequence()}, lo.object, hi.object});
       };
-      Query(statics, box, meet);
+      if (layerMasks[static_cast<size_t>(m->layer)] & staticLayers) Query(statics, box, meet);
       if (layerMasks[static_cast<size_t>(m->layer)] & moverLayers) Query(movers, box, meet);
     }
     std::sort(current.begin(), current.end());
@@ -262,6 +298,10 @@ struct Physics2D::Impl {
   std::vector<uint64_t> removedSequences;
   std::vector<Collider2D*> hits;
   std::array<LayerMask, 32> layerMasks{};
+  std::array<std::array<int, 32>, 2> layerShapes{};
+  std::array<LayerMask, 2> treeLayers{};
+  // False once a step found no body with a velocity; a velocity set or a body joining with one sets it.
+  bool anyVelocity = false;
   bool autoSync = false;
 };
 
@@ -272,9 +312,14 @@ Physics2D::~Physics2D() = default;
 
 std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vec2 center, float radius, LayerMask mask) const {
   std::vector<Collider2D*> out;
+  OverlapCircleAll(center, radius, mask, out);
+  return out;
+}
+
+void Physics2D::OverlapCircleAll(Vec2 center, float radius, LayerMask mask, std::vector<Collider2D*>& out) const {
+  out.clear();
   impl_->Collect(center, radius, mask, out);
   std::sort(out.begin(), out.end(), [](const Collider2D* a, const Collider2D* b) { return a->sequence() < b->sequence(); });
-  return out;
 }
 
 Collider2D* Physics2D::OverlapCircle(Vec2 center, float radius, LayerMask mask) const {
@@ -316,8 +361,14 @@ bool Physics2D::GetLayerCollision(int layerA, int layerB) const {
 }
 
 void Physics2D::OnLayerChanged(SceneObject& object) {
-  for (const auto& c : object.components())
-    if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && col->shape_) static_cast<ShapeRec*>(col->shape_)->layer = object.layer();
+  for (const auto& c : object.components()) {
+    auto* col = dynamic_cast<Collider2D*>(c.get());
+    if (!col || !col->shape_) continue;
+    auto* s = static_cast<ShapeRec*>(col->shape_);
+    if (s->built) impl_->CountIn(*s, -1);
+    s->layer = object.layer();
+    if (s->built) impl_->CountIn(*s, 1);
+  }
 }
 
 size_t Physics2D::BodyCount() const { return impl_->bodies.size(); }
@@ -335,16 +386,7 @@ void Physics2D::Step(float dt) {
   if (!(dt > 0)) return;  // paused game clock: nothing moves, nothing is reported
   Impl& m = *impl_;
   m.Flush();
-  for (auto& [object, body] : m.bodies) {
-    Rigidbody2D* rb = body.rb;
-    if (!rb || rb->bodyType == BodyType::Static) continue;
-    Vec2& v = rb->velocity_;
-    if (rb->linearDamping > 0) v = v * (1.0f / (1.0f + dt * rb->linearDamping));
-    if (v.x == 0 && v.y == 0) continue;
-    auto* moved = const_cast<SceneObject*>(object);
-    Vec3 now = moved->position();
-    moved->SetPosition({now.x + v.x * dt, now.y + v.y * dt, now.z});
-  }
+  if (m.anyVelocity) m.MoveBodies(dt);
   for (ShapeRec* s : m.ordered) m.SyncPose(*s);
   m.FindPairs();
   m.Dispatch();
@@ -367,6 +409,7 @@ void Physics2D::Add(Collider2D& collider) {
   m.ordered.insert(pos, s);
   Impl::BodyRec& body = m.bodies[s->object];
   if (body.colliders++ == 0) body.rb = s->object->GetComponent<Rigidbody2D>();
+  m.NoteVelocity(body.rb);
   m.pending.push_back(s);  // shaped when the world next needs it, so fields set after AddComponent count
 }
 
@@ -394,11 +437,14 @@ void Physics2D::Refresh(Collider2D& collider) {
   impl_->Build(*s);
 }
 
+void Physics2D::OnVelocitySet(const Rigidbody2D& body) { impl_->NoteVelocity(&body); }
+
 void Physics2D::OnRigidbodyEnabled(Rigidbody2D& body) {
   Impl& m = *impl_;
   auto it = m.bodies.find(&body.object());
   if (it == m.bodies.end()) return;  // no colliders yet: they read the Rigidbody2D when added
   it->second.rb = body.object().GetComponent<Rigidbody2D>();
+  m.NoteVelocity(it->second.rb);
   for (const auto& c : body.object().components()) {
     auto* col = dynamic_cast<Collider2D*>(c.get());
     auto* s = col ? static_cast<ShapeRec*>(col->shape_) : nullptr;
@@ -417,7 +463,10 @@ void Collider2D::Refresh() { engine().physics().Refresh(*this); }
 bool Collider2D::OverlapPoint(Vec2 worldPoint) const { return engine().physics().OverlapPoint(*this, worldPoint); }
 
 Vec2 Rigidbody2D::velocity() const { return velocity_; }
-void Rigidbody2D::SetVelocity(Vec2 v) { velocity_ = v; }
+void Rigidbody2D::SetVelocity(Vec2 v) {
+  velocity_ = v;
+  engine().physics().OnVelocitySet(*this);
+}
 void Rigidbody2D::OnEnable() { engine().physics().OnRigidbodyEnabled(*this); }
 
 }  // namespace bm

@@ -75,6 +75,8 @@ class Physics2D {
 
   // Every collider within radius of center on the mask, in creation order of the colliders.
   std::vector<Collider2D*> OverlapCircleAll(Vec2 center, float radius, LayerMask mask) const;
+  // The same into out (cleared first), for callers that query every frame and keep a buffer.
+  void OverlapCircleAll(Vec2 center, float radius, LayerMask mask, std::vector<Collider2D*>& out) const;
   // The first such collider, or nullptr.
   Collider2D* OverlapCircle(Vec2 center, float radius, LayerMask mask) const;
 
@@ -97,6 +99,7 @@ class Physics2D {
   void Refresh(Collider2D& collider);
   bool OverlapPoint(const Collider2D& collider, Vec2 worldPoint) const;
   void OnRigidbodyEnabled(Rigidbody2D& body);
+  void OnVelocitySet(const Rigidbody2D& body);
 
  private:
   struct Impl;

@@ -263,6 +263,10 @@ Prefs::Prefs() = default;
 
 Prefs::Prefs(std::string filePath) : filePath(std::move(filePath)) { Load(); }
 
+Prefs::~Prefs() {
+  Flush();
+}
+
 std::string Prefs::DefaultPath() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   if (dataHome && dataHome[0] == '/') return (std::filesystem::path(dataHome) / "brakmoor" / "prefs.json").string();
@@ -327,7 +331,7 @@ bool Prefs::HasKey(std::string_view key) const { return values.find(key) != valu
 
 void Prefs::SetInt(std::string_view key, int value) {
   values.insert_or_assign(std::string(key), Value(value));
-  Save();
+  Changed();
 }
 
 void Prefs::SetFloat(std::string_view key, float value) {
@@ -336,18 +340,18 @@ void Prefs::SetFloat(std::string_view key, float value) {
     return;
   }
   values.insert_or_assign(std::string(key), Value(value));
-  Save();
+  Changed();
 }
 
 void Prefs::DeleteKey(std::string_view key) {
   auto it = values.find(key);
   if (it != values.end()) values.erase(it);
-  Save();
+  Changed();
 }
 
 void Prefs::DeleteAll() {
   values.clear();
-  Save();
+  Changed();
 }
 
 const std::string& Prefs::path() const { return filePath; }
@@ -360,6 +364,25 @@ bool Prefs::Save() {
   WriteResult result = WriteAtomically(filePath, Serialize(values), error);
   if (result == WriteResult::Failed) Log::Warning("prefs: could not save " + filePath + " (" + error + ")");
   return result == WriteResult::Ok;
+}
+
+void Prefs::Changed() {
+  if (held && !filePath.empty())
+    pending = true;
+  else
+    Save();
+}
+
+void Prefs::HoldSaves(bool hold) {
+  held = hold;
+  if (!hold) Flush();
+}
+
+// A failed write is logged once and tried again with the next change, as without the hold.
+bool Prefs::Flush() {
+  if (!pending) return true;
+  pending = false;
+  return Save();
 }
 
 void Prefs::SetFailpointForTests(int step) { failpoint = step; }

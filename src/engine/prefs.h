@@ -23,6 +23,10 @@ class Prefs {
   Prefs();
   // Backed by filePath: loads it if it exists; a corrupt file is moved aside and the store starts empty.
   explicit Prefs(std::string filePath);
+  // Writes changes still held by HoldSaves.
+  ~Prefs();
+  Prefs(const Prefs&) = delete;
+  Prefs& operator=(const Prefs&) = delete;
 
   // $XDG_DATA_HOME/brakmoor/prefs.json, else $HOME/.local/share/brakmoor/prefs.json, else "brakmoor-prefs.json".
   static std::string DefaultPath();
@@ -49,6 +53,13 @@ class Prefs {
   // logs one warning and keeps the values in memory.
   bool Save();
 
+  // While held, changes are kept in memory and written together by the next Flush(): a driver that
+  // flushes after every frame turns a frame's many changes into one write, and a crash after the
+  // frame loses nothing. Releasing the hold flushes.
+  void HoldSaves(bool hold);
+  // Writes the store if a held change waits; true when nothing waits or the write succeeded.
+  bool Flush();
+
   // Makes the next file write stop at `step`, as if the game were killed there; -1 turns it off.
   // 0: temp file created, 1: half the bytes written, 2: all bytes written before fsync,
   // 3: after fsync before rename, 4: after rename before the folder fsync.
@@ -59,6 +70,9 @@ class Prefs {
 
   std::string filePath;
   std::map<std::string, Value, std::less<>> values;
+  bool held = false;
+  bool pending = false;  // a change held and not yet written
+  void Changed();
 };
 
 }  // namespace bm

@@ -833,6 +833,8 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     err << "brakmoor-sim: " << line << "\n";
   });
   engine.SetPrefs(std::make_unique<Prefs>(tempPrefs ? tempPrefs->path() : o.prefsPath));
+  // A frame's preference changes are written together after it (each write waits for the disk).
+  engine.prefs().HoldSaves(true);
   if (o.map) engine.prefs().SetInt("Map", *o.map);
   const bool startInBattle = o.scene == "battle";
   int chosen = ChosenMapIndex(engine, *data);
@@ -908,6 +910,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     }
     input.RunDue(engine);
     engine.Frame(kFrameSeconds);
+    engine.prefs().Flush();
     const double after = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
     for (; nextShot < shots.size() && shots[nextShot].first <= after + 1e-9; ++nextShot) {
       std::string why;
@@ -928,6 +931,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     if (traceOut && engine.time.frameCount % kFramesPerSecond == 0) trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
     if (EndReached(o.until) || Application::QuitRequested()) break;
   }
+  engine.prefs().HoldSaves(false);
   if (traceOut) {
     trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
     trace.Line(engine.time.frameCount, {{"prefs", PrefsOf(engine.prefs())}});

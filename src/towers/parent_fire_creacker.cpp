@@ -196,8 +196,10 @@ void ParentFireCreacker::ListEnemy() {
   ListEnemyCollider.clear();
   const float radius = RangeNow() - epsilon - kQueryMargin;
   if (radius <= 0) return;
-  for (Collider2D* c : engine().physics().OverlapCircleAll(object().position().xy(), radius, enemyLayerMask))
-    ListEnemyCollider.emplace_back(c);
+  // Idle towers ask every frame: one buffer serves them all (the list is copied out at once).
+  static std::vector<Collider2D*> found;
+  engine().physics().OverlapCircleAll(object().position().xy(), radius, enemyLayerMask, found);
+  for (Collider2D* c : found) ListEnemyCollider.emplace_back(c);
 }
 
 SceneObject* ParentFireCreacker::TargetNearest() {

@@ -70,33 +70,37 @@ std::optional<std::string> ReadDataFile(const std::string& path, std::string& er
 
 namespace {
 
-// Follows the parser through the document to know the JSON pointer of what it reads, refuse a
-// key seen twice in the same object and bound the nesting.
-class PointerTracker {
+// Builds the document from the parser's events while knowing the JSON pointer of what it reads; it
+// refuses a key seen twice in the same object and bounds the nesting. A duplicate is found in the
+// object being built, so keys are not copied into a set of their own.
+class TrackingBuilder {
  public:
-  bool Event(int depth, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        if (depth >= kMaxDataDepth) DataFail(Pointer(), "nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
-        frames_.push_back({event == Json::parse_event_t::array_start, 0, {}, {}});
-        break;
-      case Json::parse_event_t::key: {
-        Frame& f = frames_.back();
-        f.key = parsed.get<std::string>();
-        if (!f.keys.insert(f.key).second) DataFail(Pointer(), "duplicate key \"" + f.key + "\"");
-        break;
-      }
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        frames_.pop_back();
-        ElementDone();
-        break;
-      case Json::parse_event_t::value:
-        ElementDone();
-        break;
-    }
+  Json root;
+
+  bool null() { return Put(Json(nullptr)); }
+  bool boolean(bool v) { return Put(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return Put(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Put(Json(v)); }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return Put(Json(v)); }
+  bool string(Json::string_t& v) { return Put(Json(std::move(v))); }
+  bool binary(Json::binary_t& v) { return Put(Json::binary(std::move(v))); }
+
+  bool start_object(std::size_t) { return Open(Json::object(), false); }
+  bool start_array(std::size_t) { return Open(Json::array(), true); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+  bool key(Json::string_t& k) {
+    Frame& f = frames_.back();
+    f.key = k;
+    if (f.value->contains(k)) DataFail(Pointer(), "duplicate key \"" + f.key + "\"");
+    slot_ = &(*f.value)[std::move(k)];
     return true;
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+    throw ex;
   }
 
   // Where the parser is: the key or index of the value being read at each level.
@@ -111,9 +115,40 @@ class PointerTracker {
     bool array;
     size_t index;
     std::string key;
-    std::set<std::string> keys;
+    Json* value;
   };
 
+  // The place of the next value: the root, the slot of the last key, or a new element of an array.
+  Json* Place(Json&& v) {
+    if (frames_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    Frame& f = frames_.back();
+    if (f.array) {
+      f.value->push_back(std::move(v));
+      return &f.value->back();
+    }
+    *slot_ = std::move(v);
+    return slot_;
+  }
+  bool Put(Json&& v) {
+    Place(std::move(v));
+    ElementDone();
+    return true;
+  }
+  bool Open(Json&& empty, bool array) {
+    if (frames_.size() >= static_cast<size_t>(kMaxDataDepth))
+      DataFail(Pointer(), "nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
+    Json* at = Place(std::move(empty));
+    frames_.push_back({array, 0, {}, at});
+    return true;
+  }
+  bool Close() {
+    frames_.pop_back();
+    ElementDone();
+    return true;
+  }
   void ElementDone() {
     if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
   }
@@ -128,6 +163,7 @@ class PointerTracker {
   }
 
   std::vector<Frame> frames_;
+  Json* slot_ = nullptr;
 };
 
 // Drops "[json.exception.xxx.nnn] " and the parser's own line/column prefix from a message.
@@ -142,12 +178,10 @@ std::string Detail(const std::string& what) {
 }  // namespace
 
 Json ParseDataJson(const std::string& text) {
-  PointerTracker tracker;
-  Json::parser_callback_t callback = [&tracker](int depth, Json::parse_event_t event, Json& parsed) {
-    return tracker.Event(depth, event, parsed);
-  };
+  TrackingBuilder tracker;
   try {
-    return Json::parse(text, callback);
+    Json::sax_parse(text, &tracker);
+    return std::move(tracker.root);
   } catch (const Json::parse_error& e) {
     DataFail("", "not JSON: error at byte " + std::to_string(e.byte) + ": " + Detail(e.what()));
   } catch (const Json::exception& e) {

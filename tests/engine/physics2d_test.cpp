@@ -325,5 +325,60 @@ TEST_F(Physics2DTest, VelocityWithDampingMovesTheObjectAndSlows) {
   EXPECT_EQ(o->position().z, 5);
 }
 
+// A query looks only in the trees that hold its layers: that bookkeeping must follow layer changes,
+// hiding and showing, of static shapes and of walkers alike.
+TEST_F(Physics2DTest, QueriesFindShapesAfterTheirLayerChangesOrTheyComeBack) {
+  constexpr int kA = 22, kB = 23;
+  SceneObject* pad = Circle("pad", {0, 0}, 0.5f, kA);
+  SceneObject* walker = Walker({0.2f, 0}, kA);
+  const LayerMask a = Layers::MaskOf(kA), b = Layers::MaskOf(kB);
+  EXPECT_EQ(Hits({0, 0}, 0.1f, a), (Names{"pad", "walker"}));
+  EXPECT_EQ(Hits({0, 0}, 0.1f, b), Names{});
+
+  pad->SetLayer(kB);
+  EXPECT_EQ(Hits({0, 0}, 0.1f, a), Names{"walker"});
+  EXPECT_EQ(Hits({0, 0}, 0.1f, b), Names{"pad"});
+  walker->SetLayer(kB);
+  EXPECT_EQ(Hits({0, 0}, 0.1f, a), Names{});
+  EXPECT_EQ(Hits({0, 0}, 0.1f, b), (Names{"pad", "walker"}));
+
+  pad->SetActive(false);
+  walker->SetActive(false);
+  EXPECT_EQ(Hits({0, 0}, 0.1f, b), Names{});
+  walker->SetLayer(kA);  // changed while out of the world
+  pad->SetActive(true);
+  walker->SetActive(true);
+  EXPECT_EQ(Hits({0, 0}, 0.1f, a), Names{"walker"});
+  EXPECT_EQ(Hits({0, 0}, 0.1f, b), Names{"pad"});
+  EXPECT_NE(physics().OverlapCircle({0, 0}, 0.1f, a | b), nullptr);
+  EXPECT_EQ(physics().OverlapCircle({0, 0}, 0.1f, a | b)->object().name, "pad");
+}
+
+// Steps skip bodies while none has a velocity; a velocity set again, or a static body with one that
+// turns dynamic, moves again.
+TEST_F(Physics2DTest, BodiesMoveAgainAfterRestingOrTurningDynamic) {
+  SceneObject* o = Walker({0, 0});
+  auto* rb = o->GetComponent<Rigidbody2D>();
+  rb->SetVelocity({1, 0});
+  driver.Step();
+  const float moved = o->position().x;
+  EXPECT_GT(moved, 0);
+  rb->SetVelocity({0, 0});
+  driver.Steps(2);
+  EXPECT_EQ(o->position().x, moved);
+  rb->SetVelocity({0, 1});
+  driver.Step();
+  EXPECT_EQ(o->position().x, moved);
+  EXPECT_GT(o->position().y, 0);
+
+  rb->bodyType = BodyType::Static;
+  const Vec3 held = o->position();
+  driver.Steps(2);
+  EXPECT_EQ(o->position(), held);
+  rb->bodyType = BodyType::Dynamic;
+  driver.Step();
+  EXPECT_GT(o->position().y, held.y);
+}
+
 }  // namespace
 }  // namespace bm

@@ -261,6 +261,39 @@ TEST_F(PrefsTest, BackupNeverOverwritesAnEarlierBackup) {
   EXPECT_NE(Log::Captured()[0].find(file + ".corrupt-2"), std::string::npos);
 }
 
+// Held changes reach the file together at the next flush; releasing the hold or closing the store
+// writes whatever still waits, and a flush with nothing new writes nothing.
+TEST_F(PrefsTest, HeldChangesAreWrittenTogetherAtTheNextFlush) {
+  {
+    Prefs p(file);
+    p.SetInt("Map", 1);
+    p.HoldSaves(true);
+    p.SetInt("Map", 2);
+    p.SetInt("MapMax", 3);
+    p.DeleteKey("Missing");
+    EXPECT_EQ(Prefs(file).GetInt("Map"), 1);
+    EXPECT_FALSE(Prefs(file).HasKey("MapMax"));
+    EXPECT_TRUE(p.Flush());
+    EXPECT_EQ(Prefs(file).GetInt("Map"), 2);
+    EXPECT_EQ(Prefs(file).GetInt("MapMax"), 3);
+
+    WriteBytes(file, "{\"version\": 1, \"values\": {}}");  // only a new change writes again
+    EXPECT_TRUE(p.Flush());
+    EXPECT_FALSE(Prefs(file).HasKey("Map"));
+    p.SetFloat("Speed", 2);
+    p.HoldSaves(false);
+    EXPECT_EQ(Prefs(file).GetFloat("Speed"), 2.0f);
+    EXPECT_EQ(Prefs(file).GetInt("Map"), 2);
+    p.SetInt("Map", 4);  // no longer held: written at once
+    EXPECT_EQ(Prefs(file).GetInt("Map"), 4);
+    p.HoldSaves(true);
+    p.SetInt("NumberStar1", 3);
+  }
+  EXPECT_EQ(Prefs(file).GetInt("NumberStar1"), 3);
+  EXPECT_TRUE(TempFiles(file).empty());
+  EXPECT_TRUE(Log::Captured().empty());
+}
+
 TEST_F(PrefsTest, UnwritableLocationKeepsValuesInMemory) {
   // A plain file where the folder should be blocks writes even for root.
   WriteBytes(dir / "blocker", "");

@@ -6,9 +6,11 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -118,6 +120,58 @@ INSTANTIATE_TEST_SUITE_P(BattleFixtures, TraceGolden,
                            }
                            return camel;
                          });
+
+// Every shipped map's recorded winning script (scripts/record-wins.sh) still wins, ending exactly as
+// the reference bot did: the same time, health and money. Run without a trace, so all maps stay cheap.
+const std::string kWins = kFixtures + "wins/";
+
+nlohmann::json LoadWinOutcomes() {
+  std::ifstream in(kWins + "outcomes.json");
+  return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+}
+
+std::vector<std::string> WinFixtures() {
+  std::vector<std::string> names;
+  const nlohmann::json all = LoadWinOutcomes();
+  if (all.is_object())
+    for (const auto& [name, outcome] : all.items()) names.push_back(name);
+  return names;
+}
+
+TEST(WinningScripts, EveryShippedMapHasOne) {
+  const nlohmann::json all = LoadWinOutcomes();
+  ASSERT_TRUE(all.is_object()) << "cannot read " << kWins << "outcomes.json";
+  size_t maps = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(BRAKMOOR_SOURCE_DIR) + "/data/maps")) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind("map", 0) != 0 || entry.path().extension() != ".json") continue;
+    ++maps;
+    const std::string name = entry.path().stem().string();
+    EXPECT_TRUE(all.contains(name)) << file << " ships without a winning script: run scripts/record-wins.sh";
+    EXPECT_TRUE(std::filesystem::exists(kWins + name + ".script")) << name << ".script is missing";
+  }
+  EXPECT_EQ(all.size(), maps);
+}
+
+class ReplayWins : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReplayWins, EndsAsTheBotDid) {
+  const std::string name = GetParam();
+  const std::string map = std::to_string(std::stoi(name.substr(3)));
+  ResetProgramCounters();
+  std::ostringstream out, err;
+  ASSERT_EQ(RunSim({"--map", map, "--seed", "1", "--script", kWins + name + ".script", "--until", "end", "--max-seconds", "3000"},
+                   out, err),
+            0)
+      << err.str();
+  std::string outcome = err.str();
+  if (auto at = outcome.find(", ", outcome.find("map ")); at != std::string::npos) outcome = outcome.substr(at + 2);
+  while (!outcome.empty() && outcome.back() == '\n') outcome.pop_back();
+  EXPECT_EQ(outcome, LoadWinOutcomes()[name].get<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(WinningScripts, ReplayWins, ::testing::ValuesIn(WinFixtures()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace bm
