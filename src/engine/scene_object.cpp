@@ -149,6 +149,8 @@ Vec3 SceneObject::lossyScale() const {
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {
   component->object_ = this;
+  // Three pointers fill malloc's smallest block anyway, and spare the usual 1-2-4 regrowth.
+  if (components_.empty()) components_.reserve(3);
   components_.push_back(std::move(component));
   engine_->OnComponentAttached(*components_.back());
 }
