@@ -14,7 +14,7 @@
 namespace bm {
 
 SceneObject::SceneObject(Engine& engine, uint64_t id, std::string n)
-    : name(std::move(n)), engine_(&engine), id_(id), alive_(std::make_shared<int>(0)) {}
+    : engine_(&engine), name(std::move(n)), id_(id), alive_(std::make_shared<int>(0)) {}
 
 SceneObject::~SceneObject() = default;
 

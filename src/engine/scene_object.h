@@ -39,6 +39,7 @@ class SceneObject {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   SceneObject* parent_ = nullptr;
+  Engine* engine_;  // next to the block above: components reach their engine through it
 
  public:
   std::string name;
@@ -132,7 +133,6 @@ class SceneObject {
   // the same numbers Rotate gives, without a sine and cosine per level on every transform read.
   Vec2 TurnByLocalAngle(Vec2 v, bool opposite) const;
 
-  Engine* engine_;
   uint64_t id_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
