@@ -20,12 +20,20 @@ class Enemy : public Component {
  public:
   static constexpr float kDeadMarker = -10000009;
 
-  Dele_CheckTargetNull dele_CheckTargetNull;
+  // What the walk and the tints read every frame, together on one cache line.
   float speedMove = 4;
   float speedRotation = 6;
+  float heart = 50;
+  bool isSlowAll = false;
+  float speedMoveDefault = 4;
+  Vec3 posShadow;
+  SceneObject* objectShadow = nullptr;
+  SpriteRenderer* picture = nullptr;  // the enemy's own picture: set by its recipe, else found once by EnemyTints
+  SceneObject* efxCartrigdedBurnFire = nullptr;
+
+  Dele_CheckTargetNull dele_CheckTargetNull;
   float timeWaiteBoat = 0;
   LayerMask layerEnemy = Layers::MaskOf(layer::Enemy);
-  float heart = 50;
   std::string enemyIndex;
   bool isBoat = false;
   int getMoney = 2;
@@ -35,19 +43,13 @@ class Enemy : public Component {
   std::vector<SceneObject*> efxCartrigdedStraight;
   SceneObject* efxCartrigdedRocket = nullptr;
   SceneObject* efxCartrigdedSlow = nullptr;
-  SceneObject* efxCartrigdedBurnFire = nullptr;
   SceneObject* efxWhenDie = nullptr;
-  Vec3 posShadow;
-  SceneObject* objectShadow = nullptr;
-  SpriteRenderer* picture = nullptr;  // the enemy's own picture: set by its recipe, else found once by EnemyTints
   // Makes the hit, slow, burn and death effects (the efx fields) on the enemy's first need of one:
   // most of a pool's enemies never need them, and they are most of an enemy's objects. Set by the
   // recipe; empty once run (or for an enemy whose effects were set up front).
   std::function<void(Enemy&)> makeEffects;
-  bool isSlowAll = false;
   float scaleHeartDefaultX = 1;
   float heartMax = 50;
-  float speedMoveDefault = 4;
   std::span<const Vec3> pos_Lis;
   std::span<const float> rotateZ_lis;
   int alarmIndex = 0;

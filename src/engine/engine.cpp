@@ -64,8 +64,14 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
   raw->parent_ = parent;
   GiveOwnership(std::move(obj), parent);
   ++objectCount_;
-  if (building_ > 0) buildRoots_.push_back(raw);
+  if (building_ > 0) AddBuildRoot(*raw);
   return raw;
+}
+
+void Engine::AddBuildRoot(SceneObject& object) {
+  // A recipe adds several components to one object in a row: one entry wakes them all.
+  if (!buildRoots_.empty() && buildRoots_.back().get() == &object) return;
+  buildRoots_.push_back(&object);
 }
 
 std::unique_ptr<SceneObject> Engine::TakeOwnership(SceneObject& object) {
@@ -79,7 +85,9 @@ std::unique_ptr<SceneObject> Engine::TakeOwnership(SceneObject& object) {
 
 void Engine::GiveOwnership(std::unique_ptr<SceneObject> object, SceneObject* parent) {
   object->parent_ = parent;
-  (parent ? parent->children_ : roots_).push_back(std::move(object));
+  auto& list = parent ? parent->children_ : roots_;
+  if (list.empty()) list.reserve(3);  // as for components: malloc's smallest block holds three
+  list.push_back(std::move(object));
 }
 
 void Engine::DontDestroyOnLoad(SceneObject* object) {
@@ -93,14 +101,24 @@ void Engine::OnTagChanged(SceneObject& object, const std::string& oldTag) {
     auto it = tagIndex_.find(oldTag);
     if (it != tagIndex_.end()) {
       auto& v = it->second;
-      v.erase(std::remove(v.begin(), v.end(), &object), v.end());
+      // The list is in id order: find the object by its id rather than comparing every entry.
+      auto pos = std::lower_bound(v.begin(), v.end(), object.id(),
+                                  [](const SceneObject* a, uint64_t id) { return a->id() < id; });
+      if (pos != v.end() && *pos == &object)
+        v.erase(pos);
+      else
+        v.erase(std::remove(v.begin(), v.end(), &object), v.end());
     }
   }
   if (object.tag_ != "Untagged") {
     auto& v = tagIndex_[object.tag_];
-    auto pos = std::lower_bound(v.begin(), v.end(), &object,
-                                [](const SceneObject* a, const SceneObject* b) { return a->id() < b->id(); });
-    v.insert(pos, &object);
+    if (v.empty() || v.back()->id() < object.id()) {
+      v.push_back(&object);  // the usual case: a newly built object is the newest in its list
+    } else {
+      auto pos = std::lower_bound(v.begin(), v.end(), &object,
+                                  [](const SceneObject* a, const SceneObject* b) { return a->id() < b->id(); });
+      v.insert(pos, &object);
+    }
   }
 }
 
@@ -108,7 +126,7 @@ SceneObject* Engine::FindWithTag(std::string_view tag) const {
   auto it = tagIndex_.find(std::string(tag));
   if (it == tagIndex_.end()) return nullptr;
   for (SceneObject* o : it->second)
-    if (o->activeInHierarchy()) return o;
+    if (o->activeInHierarchy() && !o->retired_) return o;
   return nullptr;
 }
 
@@ -117,7 +135,7 @@ std::vector<SceneObject*> Engine::FindAllWithTag(std::string_view tag) const {
   auto it = tagIndex_.find(std::string(tag));
   if (it == tagIndex_.end()) return out;
   for (SceneObject* o : it->second)
-    if (o->activeInHierarchy()) out.push_back(o);
+    if (o->activeInHierarchy() && !o->retired_) out.push_back(o);
   return out;
 }
 
@@ -142,7 +160,7 @@ SceneObject* Engine::Find(std::string_view name) const {
 void Engine::OnComponentAttached(Component& c) {
   c.sequence_ = nextComponentSeq_++;
   if (building_ > 0) {
-    buildRoots_.push_back(&c.object());
+    AddBuildRoot(c.object());
     return;
   }
   ActivateComponent(c);
@@ -151,7 +169,7 @@ void Engine::OnComponentAttached(Component& c) {
 void Engine::OnActiveChanged(SceneObject& object, bool nowActive) {
   if (nowActive) {
     if (building_ > 0) {
-      buildRoots_.push_back(&object);
+      AddBuildRoot(object);
       return;
     }
     for (size_t i = 0; i < object.components_.size(); ++i) ActivateComponent(*object.components_[i]);
@@ -219,7 +237,8 @@ void Engine::RunStarts() {
   while (!pendingStart_.empty()) {
     std::vector<Component*> batch = std::move(pendingStart_);
     pendingStart_.clear();
-    std::sort(batch.begin(), batch.end(), BySequence);
+    // A battle's set-up wakes tens of thousands already in creation order: check before sorting.
+    if (!std::is_sorted(batch.begin(), batch.end(), BySequence)) std::sort(batch.begin(), batch.end(), BySequence);
     size_t oldSize = updates_.size();
     for (Component* c : batch) {
       c->inPending_ = false;
@@ -273,7 +292,8 @@ void Engine::SetApplicationPaused(bool paused) {
 // ---------------------------------------------------------------- templates
 
 void Engine::RegisterTemplate(std::string name, Recipe recipe, const nlohmann::json& defaultData) {
-  templates_[std::move(name)] = Template{std::move(recipe), std::make_shared<const nlohmann::json>(defaultData)};
+  templates_[std::move(name)] =
+      Template{std::make_shared<const Recipe>(std::move(recipe)), std::make_shared<const nlohmann::json>(defaultData)};
 }
 
 void Engine::RegisterTemplate(std::string name, Recipe recipe) {
@@ -288,8 +308,9 @@ SceneObject* Engine::Build(std::string_view name, const Template& t, std::shared
   SceneObject* root = CreateObject(std::string(name), parent);
   root->templateName_ = std::string(name);
   root->templateData_ = std::move(data);
-  Recipe recipe = t.recipe;  // the registry may change during the recipe
-  recipe(*root, *root->templateData_);
+  // Held, not copied: the registry may change during the recipe, and a copy would copy its captures.
+  const std::shared_ptr<const Recipe> recipe = t.recipe;
+  (*recipe)(*root, *root->templateData_);
   root->SetPosition(position);
   root->SetAngle(angle);
   EndBuild();
@@ -438,10 +459,18 @@ void Engine::RetireTree(SceneObject& object) {
   }
   for (size_t i = 0; i < object.children_.size(); ++i) RetireTree(*object.children_[i]);
   if (object.tag_ != "Untagged") {
-    std::string old = object.tag_;
+    // Leaves its tag list in one sweep after the batch (PurgeRetiredTags): a scene of 10,000 tagged
+    // pool objects would otherwise search the list once per object. Hidden already, so no tag
+    // search finds it meanwhile.
     object.tag_ = "Untagged";
-    OnTagChanged(object, old);
+    tagsToPurge_ = true;
   }
+}
+
+void Engine::PurgeRetiredTags() {
+  if (!tagsToPurge_) return;
+  tagsToPurge_ = false;
+  for (auto& [tag, list] : tagIndex_) std::erase_if(list, [](const SceneObject* o) { return o->retired_; });
 }
 
 namespace {
@@ -470,6 +499,7 @@ void Engine::DestroyMarked() {
       RetireTree(*o);
       doomed.push_back(o);
     }
+    PurgeRetiredTags();  // before any of them is freed
     updatesDirty_ = true;
     CompactLists();
     // One pass per parent (not a search per object): tearing down a scene of 10,000 pooled roots stays linear.

@@ -154,6 +154,8 @@ class Engine {
   void DispatchTaps();
   void DestroyMarked();
   void RetireTree(SceneObject& object);
+  void PurgeRetiredTags();
+  void AddBuildRoot(SceneObject& object);
   void ApplySceneChange();
   void SortCameras();
 
@@ -171,7 +173,8 @@ class Engine {
   size_t objectCount_ = 0;
   uint64_t nextObjectId_ = 1;
   uint64_t nextComponentSeq_ = 1;
-  std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;
+  std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;  // each list in id order
+  bool tagsToPurge_ = false;  // retired objects wait in the tag lists for PurgeRetiredTags
 
   std::vector<Component*> updates_;  // sorted by sequence
   bool updatesDirty_ = false;
@@ -179,7 +182,7 @@ class Engine {
   std::vector<Ref<SceneObject>> destroyQueue_;
 
   struct Template {
-    Recipe recipe;
+    std::shared_ptr<const Recipe> recipe;
     std::shared_ptr<const nlohmann::json> defaultData;
   };
   SceneObject* Build(std::string_view name, const Template& t, std::shared_ptr<const nlohmann::json> data,

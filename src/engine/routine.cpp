@@ -119,6 +119,7 @@ void Scheduler::SetWait(RoutineState& s, WaitKind kind, double seconds, uint64_t
   s.waitFrame = clocks_.frameCount;
   s.waitBeforeEndPhase = !inEndPhase_;
   s.waitTarget = target;
+  if (kind == WaitKind::EndOfFrame) endOfFrameWaits_ = true;
 }
 
 void Scheduler::Resume(RoutineState& s) {
@@ -223,12 +224,18 @@ void Scheduler::ResumeTimed() {
 }
 
 void Scheduler::ResumeEndOfFrame() {
+  // Most frames no routine waits for the frame's end: skip the walk over thousands of walkers.
+  if (!endOfFrameWaits_) return;
+  endOfFrameWaits_ = false;  // set again by any routine still (or newly) waiting for a frame's end
   inEndPhase_ = true;
   for (size_t i = 0; i < states_.size(); ++i) {
     RoutineState& s = *states_[i];
-    if (s.finished || s.running || s.wait != WaitKind::EndOfFrame) continue;
+    if (s.finished || s.wait != WaitKind::EndOfFrame) continue;
     bool due = s.waitFrame < clocks_.frameCount || s.waitBeforeEndPhase;
-    if (!due) continue;
+    if (s.running || !due) {
+      endOfFrameWaits_ = true;
+      continue;
+    }
     Resume(s);
     DrainReady();
   }

@@ -106,22 +106,23 @@ struct WaitForRoutine {
 
 enum class WaitKind { None, Frame, GameSeconds, RealSeconds, EndOfFrame, Routine, Child };
 
+// What the timed pass reads of every waiting routine comes first, on one cache line.
 struct RoutineState {
-  uint64_t id = 0;
   Routine::Handle handle;
+  WaitKind wait = WaitKind::None;
+  bool running = false;
+  bool finished = false;
+  bool stopRequested = false;
+  bool waitBeforeEndPhase = false;
+  uint64_t waitFrame = 0;
+  double waitStart = 0;
+  double waitSeconds = 0;
+  uint64_t id = 0;
   Scheduler* scheduler = nullptr;
   Component* owner = nullptr;
   RoutineState* parent = nullptr;  // the routine that co_awaits this one
   RoutineState* child = nullptr;   // the routine this one co_awaits
-  WaitKind wait = WaitKind::None;
-  double waitStart = 0;
-  double waitSeconds = 0;
-  uint64_t waitFrame = 0;
-  bool waitBeforeEndPhase = false;
   uint64_t waitTarget = 0;
-  bool running = false;
-  bool finished = false;
-  bool stopRequested = false;
 };
 
 struct Clocks;
@@ -162,6 +163,7 @@ class Scheduler {
   std::vector<RoutineState*> ready_;                   // parents whose child just ended
   uint64_t nextId_ = 1;
   bool inEndPhase_ = false;
+  bool endOfFrameWaits_ = false;  // some routine may wait for the end of a frame
   size_t finishedCount_ = 0;
 };
 

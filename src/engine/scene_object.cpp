@@ -14,7 +14,7 @@
 namespace bm {
 
 SceneObject::SceneObject(Engine& engine, uint64_t id, std::string n)
-    : name(std::move(n)), engine_(&engine), id_(id), alive_(std::make_shared<int>(0)) {}
+    : engine_(&engine), name(std::move(n)), id_(id), alive_(std::make_shared<int>(0)) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -149,6 +149,8 @@ Vec3 SceneObject::lossyScale() const {
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {
   component->object_ = this;
+  // Three pointers fill malloc's smallest block anyway, and spare the usual 1-2-4 regrowth.
+  if (components_.empty()) components_.reserve(3);
   components_.push_back(std::move(component));
   engine_->OnComponentAttached(*components_.back());
 }

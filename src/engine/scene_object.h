@@ -24,12 +24,25 @@ class SceneObject {
   SceneObject& operator=(const SceneObject&) = delete;
   ~SceneObject();
 
-  std::string name;
-
-  // Local transform, relative to the parent.
+  // Local transform, relative to the parent. Kept first, with the kept turn, the activity flags and
+  // the parent link: what every world read and write touches, on as few cache lines as possible.
   Vec3 localPosition;
   float localAngle = 0;  // z rotation in degrees, counter-clockwise
   Vec3 localScale{1, 1, 1};
+
+ private:
+  struct Turn {
+    uint32_t degreesBits = 0;  // the angle the pair below belongs to, bit for bit (0 and -0 differ)
+    float cos = 1, sin = 0;
+  };
+  mutable Turn turn_, oppositeTurn_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  SceneObject* parent_ = nullptr;
+  Engine* engine_;  // next to the block above: components reach their engine through it
+
+ public:
+  std::string name;
 
   Engine& engine() const { return *engine_; }
   uint64_t id() const { return id_; }
@@ -120,22 +133,12 @@ class SceneObject {
   // the same numbers Rotate gives, without a sine and cosine per level on every transform read.
   Vec2 TurnByLocalAngle(Vec2 v, bool opposite) const;
 
-  struct Turn {
-    uint32_t degreesBits = 0;  // the angle the pair below belongs to, bit for bit (0 and -0 differ)
-    float cos = 1, sin = 0;
-  };
-  mutable Turn turn_, oppositeTurn_;
-
-  Engine* engine_;
   uint64_t id_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
   bool markedForDestruction_ = false;
   bool persistent_ = false;
   bool retired_ = false;  // being destroyed this frame
-  SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::string templateName_;

@@ -357,5 +357,34 @@ TEST_F(LifecycleTest, FindWithTagSeesOnlyActiveObjects) {
   EXPECT_EQ(engine.FindWithTag("ToBuy"), nullptr);
 }
 
+
+// Objects leave their tag lists as they are destroyed: one already dying is not found by the next
+// one's OnDestroy, and the rest stay in creation order through retags.
+TEST_F(LifecycleTest, TagListsKeepCreationOrderThroughRetagsAndDestruction) {
+  struct Looker : Component {
+    std::vector<SceneObject*>* seen;
+    explicit Looker(std::vector<SceneObject*>* s) : seen(s) {}
+    void OnDestroy() override { *seen = engine().FindAllWithTag("Enemy"); }
+  };
+  std::vector<SceneObject*> seenWhileDying;
+  std::vector<SceneObject*> all;
+  for (int i = 0; i < 6; ++i) {
+    all.push_back(engine.CreateObject("e" + std::to_string(i)));
+    all.back()->SetTag("Enemy");
+  }
+  all[4]->SetTag("Untagged");  // as through a tunnel, and back: it returns to its place
+  all[4]->SetTag("Enemy");
+  all[3]->AddComponent<Looker>(&seenWhileDying);
+  engine.Destroy(all[1]);
+  engine.Destroy(all[3]);
+  engine.Destroy(all[5]);
+  driver.Step();
+  EXPECT_EQ(seenWhileDying, (std::vector<SceneObject*>{all[0], all[2], all[4], all[5]}));  // 5 goes next
+  EXPECT_EQ(engine.FindAllWithTag("Enemy"), (std::vector<SceneObject*>{all[0], all[2], all[4]}));
+  SceneObject* later = engine.CreateObject("later");
+  later->SetTag("Enemy");
+  all[0]->SetTag("Untagged");
+  EXPECT_EQ(engine.FindAllWithTag("Enemy"), (std::vector<SceneObject*>{all[2], all[4], later}));
+}
 }  // namespace
 }  // namespace bm

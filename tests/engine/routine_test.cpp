@@ -1,6 +1,9 @@
 // Timed routines: game-clock and real-time waits, frames, end of frame, children, stopping.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
 
@@ -168,5 +171,28 @@ TEST_F(RoutineTest, EndOfFrameWaitResumesAfterRenderOfTheSameFrame) {
   EXPECT_EQ(e->frames, (std::vector<uint64_t>{1, 2, 3}));
 }
 
+
+// After frames in which no routine waited for the end of a frame, one that begins waiting during the
+// timed pass still resumes after that frame's render, and one begun during the end phase the next.
+TEST_F(RoutineTest, EndOfFrameWaitsBegunAfterQuietFramesStillResume) {
+  struct LateWaiter : Component {
+    std::vector<std::string> log;
+    Routine Late() {
+      co_await WaitOneFrame{};  // now in the timed pass
+      co_await WaitForEndOfFrame{};
+      log.push_back("end " + std::to_string(engine().time.frameCount));
+      StartRoutine(Again());
+    }
+    Routine Again() {
+      co_await WaitForEndOfFrame{};
+      log.push_back("again " + std::to_string(engine().time.frameCount));
+    }
+  };
+  auto* l = engine.CreateObject("l")->AddComponent<LateWaiter>();
+  driver.Steps(3);
+  l->StartRoutine(l->Late());
+  driver.Steps(3);
+  EXPECT_EQ(l->log, (std::vector<std::string>{"end 4", "again 5"}));
+}
 }  // namespace
 }  // namespace bm
