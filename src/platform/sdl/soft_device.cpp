@@ -336,6 +336,58 @@ void BilinearRowSpanSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64
   }
   if (i < n) BilinearRowSpan<kBlend, kMod>(d + i, n - i, t, tx, dtx, ty, mod);
 }
+
+// SampleSpan<true, kMod> with bilinear sampling (turned pictures) two pixels at a time, to the bit as
+// the scalar code: Fetch's two Lerps, then Modulate and Blend in 16-bit lanes. A pixel sampled fully
+// see-through blends with alpha 0, which leaves it as it was, as the scalar code's skip does.
+template <bool kMod>
+void SampleSpanBlendSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, int64_t ty, int64_t dtx,
+                         int64_t dty, uint32_t mod) {
+  const int64_t lastX = t.w - 1, lastY = t.h - 1;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i modv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
+  const __m128i round128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255), c256 = _mm_set1_epi16(256);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const uint32_t* px = t.px.data();
+  auto widen = [&](uint32_t a, uint32_t b) { return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)), zero); };
+  int i = 0;
+  for (; i + 1 < n; i += 2, tx += 2 * dtx, ty += 2 * dty) {
+    uint32_t q[2][4];
+    short fx[2], fy[2];
+    for (int k = 0; k < 2; ++k) {
+      const int64_t ux = tx + k * dtx, uy = ty + k * dty;
+      const int64_t ix = ux >> 16, iy = uy >> 16;
+      fx[k] = static_cast<short>((ux >> 8) & 255);
+      fy[k] = static_cast<short>((uy >> 8) & 255);
+      const int64_t xa = std::clamp<int64_t>(ix, 0, lastX), xb = std::clamp<int64_t>(ix + 1, 0, lastX);
+      const uint32_t* ra = px + std::clamp<int64_t>(iy, 0, lastY) * t.w;
+      const uint32_t* rb = px + std::clamp<int64_t>(iy + 1, 0, lastY) * t.w;
+      q[k][0] = ra[xa];
+      q[k][1] = ra[xb];
+      q[k][2] = rb[xa];
+      q[k][3] = rb[xb];
+    }
+    // Both pixels wholly see-through (a turned picture's corners): nothing changes.
+    if (((q[0][0] | q[0][1] | q[0][2] | q[0][3] | q[1][0] | q[1][1] | q[1][2] | q[1][3]) >> 24) == 0) continue;
+    const __m128i fxv = _mm_set_epi16(fx[1], fx[1], fx[1], fx[1], fx[0], fx[0], fx[0], fx[0]);
+    const __m128i fyv = _mm_set_epi16(fy[1], fy[1], fy[1], fy[1], fy[0], fy[0], fy[0], fy[0]);
+    const __m128i gxv = _mm_sub_epi16(c256, fxv), gyv = _mm_sub_epi16(c256, fyv);
+    const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q[0][0], q[1][0]), gxv), _mm_mullo_epi16(widen(q[0][1], q[1][1]), fxv)), 8);
+    const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q[0][2], q[1][2]), gxv), _mm_mullo_epi16(widen(q[0][3], q[1][3]), fxv)), 8);
+    __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gyv), _mm_mullo_epi16(bottom, fyv)), 8);
+    if constexpr (kMod) {
+      const __m128i p = _mm_add_epi16(_mm_mullo_epi16(src, modv), round128);
+      src = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+    }
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i srcA = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), _mm_and_si128(alphaLanes, c255));
+    const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(srcA, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha))), round128);
+    const __m128i out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out, out));
+  }
+  if (i < n) SampleSpan<true, kMod>(d + i, n - i, t, tx, ty, dtx, dty, false, mod);
+}
 #endif
 
 template <bool kBlend>
@@ -358,6 +410,15 @@ void SpanDispatch(const SoftDevice::Prim& p, uint32_t* d, int n, int64_t tx, int
     else BilinearRowSpan<kBlend, false>(d, n, t, tx, dtx, ty, p.color);
   } else {
     const bool nearest = p.sample == Sample::Nearest;
+#if defined(__SSE2__)
+    if constexpr (kBlend) {
+      if (p.simd && !nearest) {
+        if (mod) SampleSpanBlendSse2<true>(d, n, t, tx, ty, dtx, dty, p.color);
+        else SampleSpanBlendSse2<false>(d, n, t, tx, ty, dtx, dty, p.color);
+        return;
+      }
+    }
+#endif
     if (mod) SampleSpan<kBlend, true>(d, n, t, tx, ty, dtx, dty, nearest, p.color);
     else SampleSpan<kBlend, false>(d, n, t, tx, ty, dtx, dty, nearest, p.color);
   }

@@ -174,8 +174,8 @@ TEST(SoftDeviceTest, RectanglePathGivesTheGeneralPathsPixels) {
 }
 
 // The vector spans give the plain code's pixels to the bit: scaled up and down, odd widths, tinted
-// and untinted, blended and unblended, over a background with its own alpha, texels from opaque to
-// see-through (a see-through corner keeps the background even unblended).
+// and untinted, upright and turned, blended and unblended, over a background with its own alpha,
+// texels from opaque to see-through (a see-through corner keeps the background even unblended).
 TEST(SoftDeviceTest, VectorSpansGiveThePlainSpansPixelsExactly) {
   struct Case {
     const char* what;
@@ -203,6 +203,13 @@ TEST(SoftDeviceTest, VectorSpansGiveThePlainSpansPixelsExactly) {
         d.Clear({20, 40, 60, 200});
         Quad(d, t, c.x0, c.y0, c.x1, c.y1, c.tint);
         Quad(d, t, c.x1, c.y1, c.x0 + 2, c.y0 + 1, c.tint);  // flipped, over the first
+        // And turned by 30 degrees about the box's centre, where both texel coordinates move along a span.
+        const float mx = (c.x0 + c.x1) / 2, my = (c.y0 + c.y1) / 2, hx = (c.x1 - c.x0) / 2, hy = (c.y1 - c.y0) / 2;
+        const float cs = std::cos(0.5236f), sn = std::sin(0.5236f);
+        auto at = [&](float lx, float ly, float u, float v) { return V(mx + lx * cs - ly * sn, my + lx * sn + ly * cs, c.tint, u, v); };
+        const SDL_Vertex turned[4] = {at(-hx, -hy, 0, 0), at(hx, -hy, 1, 0), at(hx, hy, 1, 1), at(-hx, hy, 0, 1)};
+        const int corners[6] = {0, 1, 2, 0, 2, 3};
+        d.DrawTriangles(t, turned, 4, corners, 6);
         pictures[vector] = Read(d);
         d.DestroyTexture(t);
       }
