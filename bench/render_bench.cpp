@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +155,14 @@ class BattleView {
   int frame_ = 0;
 };
 
+// User and system time of the whole process so far, all threads.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void RunView(benchmark::State& state, int enemies, bool accelerated = false) {
   BattleView view(enemies, 30, 40, accelerated);
   if (!view.ok()) {
@@ -163,6 +172,7 @@ void RunView(benchmark::State& state, int enemies, bool accelerated = false) {
   // One frame first: it loads the atlas pages and glyphs, which a running game has done long before.
   view.Render();
   view.Finish();
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {
     state.PauseTiming();
     view.Step();
@@ -171,6 +181,9 @@ void RunView(benchmark::State& state, int enemies, bool accelerated = false) {
     view.Render();
     view.Finish();
   }
+  // The work of a frame on every thread (ours or the GL driver's), steadier than wall time on a busy machine.
+  state.counters["cpu_ms_all_threads"] =
+      (ProcessCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["draw_calls"] = view.drawCalls();
   state.counters["frame_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

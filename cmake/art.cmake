@@ -40,6 +40,24 @@ macro(brakmoor_art_claim_stem stem source)
   list(APPEND ART_STEM_SOURCES ${source})
 endmacro()
 
+# Page groups, packed in this order: what one sorting-order band of a battle draws (units with their
+# shadows and bars, effects, decorations, the HUD) shares a page, so the renderer's batches stay long.
+# The HUD's rarely shown panels sit in a folder of their own, so the sharper set keeps the HUD on one page.
+# Groups are the folders under assets/art; folders not listed here follow in name order.
+set(ART_GROUP_ORDER units effects decor ui ui/panels menu map_thumbs)
+set(ART_GROUPS)
+
+# Records that `png` (and its sharper twin `hd_png`) is packed with `group`.
+macro(brakmoor_art_group group png hd_png)
+  string(MAKE_C_IDENTIFIER "${group}" _art_gid)
+  if(NOT ART_GROUP_${_art_gid}_SEEN)
+    set(ART_GROUP_${_art_gid}_SEEN TRUE)
+    list(APPEND ART_GROUPS ${group})
+  endif()
+  list(APPEND ART_GROUP_${_art_gid}_PNGS ${png})
+  list(APPEND ART_GROUP_${_art_gid}_HD_PNGS ${hd_png})
+endmacro()
+
 # One SVG to its PNGs at the reference size and at twice it, collected for the two packs.
 macro(brakmoor_art_rasterise stem svg)
   set(_art_png ${ART_PNG_DIR}/${stem}.png)
@@ -58,7 +76,15 @@ foreach(svg ${ART_SVGS})
   get_filename_component(stem ${svg} NAME_WE)
   brakmoor_art_claim_stem(${stem} ${svg})
   brakmoor_art_rasterise(${stem} ${svg})
+  file(RELATIVE_PATH _art_rel ${PROJECT_SOURCE_DIR}/assets/art ${svg})
+  get_filename_component(_art_folder ${_art_rel} DIRECTORY)
+  if(_art_folder STREQUAL "")
+    set(_art_folder art)
+  endif()
+  brakmoor_art_group(${_art_folder} ${_art_png} ${_art_hd_png})
 endforeach()
+set(ART_GROUND_PNGS)
+set(ART_GROUND_HD_PNGS)
 
 # Map grounds: brakmoor-mapart draws each data/maps/mapNN.json as an SVG, rasterised like the rest.
 if(TARGET brakmoor-mapart)
@@ -78,6 +104,8 @@ if(TARGET brakmoor-mapart)
       COMMENT "Drawing ${stem}"
       VERBATIM)
     brakmoor_art_rasterise(${stem} ${svg})
+    list(APPEND ART_GROUND_PNGS ${_art_png})
+    list(APPEND ART_GROUND_HD_PNGS ${_art_hd_png})
     # The menu's picture of the map: the same ground drawn small (156 x 117 reference pixels, and at 2x).
     set(thumb map_thumb_${CMAKE_MATCH_1})
     brakmoor_art_claim_stem(${thumb} ${json})
@@ -91,17 +119,41 @@ if(TARGET brakmoor-mapart)
       VERBATIM)
     list(APPEND ART_PNGS ${_thumb_png})
     list(APPEND ART_HD_PNGS ${_thumb_hd_png})
+    brakmoor_art_group(map_thumbs ${_thumb_png} ${_thumb_hd_png})
   endforeach()
 endif()
 
 # The packer reads its inputs from a list file (the command line would be too long for a few hundred
 # sprites); file(GENERATE) rewrites it only when the list changes, so the atlas is not rebuilt for nothing.
+# Each group's files follow its "@group NAME" line; map grounds come last, a page each, so their
+# pages are wholly opaque and drawn unblended.
+set(_art_order ${ART_GROUP_ORDER})
+set(_art_rest ${ART_GROUPS})
+list(REMOVE_ITEM _art_rest ${ART_GROUP_ORDER})
+list(SORT _art_rest)
+list(APPEND _art_order ${_art_rest})
+set(ART_LIST_TEXT "")
+set(ART_HD_LIST_TEXT "")
+foreach(group ${_art_order})
+  string(MAKE_C_IDENTIFIER "${group}" _art_gid)
+  if(NOT ART_GROUP_${_art_gid}_SEEN)
+    continue()
+  endif()
+  list(JOIN ART_GROUP_${_art_gid}_PNGS "\n" _art_text)
+  list(JOIN ART_GROUP_${_art_gid}_HD_PNGS "\n" _art_hd_text)
+  string(APPEND ART_LIST_TEXT "@group ${group}\n${_art_text}\n")
+  string(APPEND ART_HD_LIST_TEXT "@group ${group}\n${_art_hd_text}\n")
+endforeach()
+if(ART_GROUND_PNGS)
+  list(JOIN ART_GROUND_PNGS "\n" _art_text)
+  list(JOIN ART_GROUND_HD_PNGS "\n" _art_hd_text)
+  string(APPEND ART_LIST_TEXT "@group map_grounds alone\n${_art_text}\n")
+  string(APPEND ART_HD_LIST_TEXT "@group map_grounds alone\n${_art_hd_text}\n")
+endif()
 set(ART_LIST ${ART_PNG_DIR}/atlas_inputs.txt)
-list(JOIN ART_PNGS "\n" ART_LIST_TEXT)
-file(GENERATE OUTPUT ${ART_LIST} CONTENT "${ART_LIST_TEXT}\n")
+file(GENERATE OUTPUT ${ART_LIST} CONTENT "${ART_LIST_TEXT}")
 set(ART_HD_LIST ${ART_HD_PNG_DIR}/atlas_inputs.txt)
-list(JOIN ART_HD_PNGS "\n" ART_HD_LIST_TEXT)
-file(GENERATE OUTPUT ${ART_HD_LIST} CONTENT "${ART_HD_LIST_TEXT}\n")
+file(GENERATE OUTPUT ${ART_HD_LIST} CONTENT "${ART_HD_LIST_TEXT}")
 
 add_custom_command(OUTPUT ${ART_OUT_DIR}/atlas.json
   BYPRODUCTS ${ART_OUT_DIR}/atlas_0.png

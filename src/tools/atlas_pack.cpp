@@ -13,6 +13,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 
 namespace bm {
@@ -31,21 +32,20 @@ bool IsOwnPage(const AtlasRect& r, const AtlasPackOptions& o) { return r.w > o.o
 }  // namespace
 
 std::vector<AtlasPageSize> PackRects(std::vector<AtlasRect>& rects, const AtlasPackOptions& options) {
-  std::sort(rects.begin(), rects.end(), [](const AtlasRect& a, const AtlasRect& b) { return a.name < b.name; });
+  std::sort(rects.begin(), rects.end(), [](const AtlasRect& a, const AtlasRect& b) {
+    return a.group != b.group ? a.group < b.group : a.name < b.name;
+  });
   const int pad = options.padding;
-  std::vector<AtlasPageSize> pages;
-
-  std::vector<size_t> pending;
-  for (size_t i = 0; i < rects.size(); ++i) {
-    rects[i].page = -1;
-    if (!IsOwnPage(rects[i], options)) pending.push_back(i);
-  }
   const int side = options.maxPage;
+  std::vector<AtlasPageSize> pages;
   std::vector<stbrp_node> nodes(static_cast<size_t>(side));
-  while (!pending.empty()) {
-    std::vector<stbrp_rect> packing(pending.size());
-    for (size_t k = 0; k < pending.size(); ++k) {
-      const AtlasRect& r = rects[pending[k]];
+
+  // Places what it can of `which` (indices into rects) on one empty page, as page number `page`;
+  // returns the indices left over, in the order given.
+  auto packPage = [&](const std::vector<size_t>& which, int page, AtlasPageSize& used) {
+    std::vector<stbrp_rect> packing(which.size());
+    for (size_t k = 0; k < which.size(); ++k) {
+      const AtlasRect& r = rects[which[k]];
       packing[k] = stbrp_rect{};
       packing[k].id = static_cast<int>(k);
       packing[k].w = r.w + 2 * pad;
@@ -54,14 +54,13 @@ std::vector<AtlasPageSize> PackRects(std::vector<AtlasRect>& rects, const AtlasP
     stbrp_context context;
     stbrp_init_target(&context, side, side, nodes.data(), side);
     stbrp_pack_rects(&context, packing.data(), static_cast<int>(packing.size()));
-
-    const int page = static_cast<int>(pages.size());
-    AtlasPageSize used;
+    used = {};
     std::vector<size_t> left;
     for (const stbrp_rect& p : packing) {
-      AtlasRect& r = rects[pending[static_cast<size_t>(p.id)]];
+      AtlasRect& r = rects[which[static_cast<size_t>(p.id)]];
       if (!p.was_packed) {
-        left.push_back(pending[static_cast<size_t>(p.id)]);
+        left.push_back(which[static_cast<size_t>(p.id)]);
+        r.page = -1;
         continue;
       }
       r.page = page;
@@ -70,15 +69,56 @@ std::vector<AtlasPageSize> PackRects(std::vector<AtlasRect>& rects, const AtlasP
       used.w = std::max(used.w, p.x + p.w);
       used.h = std::max(used.h, p.y + p.h);
     }
-    // Every rect fits an empty page (ownPageAbove + padding < maxPage), so each round places some.
-    if (left.size() == pending.size()) break;
-    pages.push_back(used);
     std::sort(left.begin(), left.end());
-    pending = std::move(left);
+    return left;
+  };
+
+  std::vector<size_t> open;  // what the last, still open page holds
+  AtlasPageSize openUsed;
+  for (size_t first = 0; first < rects.size();) {
+    size_t last = first;
+    std::vector<size_t> group;
+    while (last < rects.size() && rects[last].group == rects[first].group) {
+      rects[last].page = -1;
+      if (!IsOwnPage(rects[last], options) && !rects[last].alone) group.push_back(last);
+      ++last;
+    }
+    first = last;
+    if (group.empty()) continue;
+    const int page = static_cast<int>(pages.size());
+    if (!open.empty()) {
+      std::vector<size_t> both = open;
+      both.insert(both.end(), group.begin(), group.end());
+      AtlasPageSize used;
+      if (packPage(both, page, used).empty()) {  // the whole group joins the open page
+        open = std::move(both);
+        openUsed = used;
+        continue;
+      }
+      packPage(open, page, openUsed);  // as it was before the try
+      pages.push_back(openUsed);
+      open.clear();
+    }
+    std::vector<size_t> pending = std::move(group);
+    for (;;) {
+      const int at = static_cast<int>(pages.size());
+      AtlasPageSize used;
+      std::vector<size_t> left = packPage(pending, at, used);
+      // Every rect fits an empty page (ownPageAbove + padding < maxPage), so each round places some.
+      if (left.size() == pending.size()) break;
+      if (left.empty()) {
+        open = std::move(pending);
+        openUsed = used;
+        break;
+      }
+      pages.push_back(used);
+      pending = std::move(left);
+    }
   }
+  if (!open.empty()) pages.push_back(openUsed);
 
   for (AtlasRect& r : rects) {
-    if (!IsOwnPage(r, options)) continue;
+    if (!IsOwnPage(r, options) && !r.alone) continue;
     r.page = static_cast<int>(pages.size());
     r.x = 0;
     r.y = 0;
@@ -140,6 +180,8 @@ namespace {
 struct Input {
   std::string name;
   fs::path file;  // empty for the built-in white
+  int group = 0;
+  bool alone = false;
 };
 
 bool ReadPng(const fs::path& file, RgbaImage& out, std::string& error) {
@@ -188,14 +230,27 @@ void RemoveStalePages(const fs::path& outDir, size_t pageCount) {
 
 bool BuildAtlas(const std::vector<fs::path>& pngs, const fs::path& outDir, double scale, std::string& error,
                 const AtlasPackOptions& options) {
+  std::vector<AtlasInput> inputs;
+  inputs.reserve(pngs.size());
+  for (const fs::path& p : pngs) inputs.push_back({p, "", false});
+  return BuildAtlas(inputs, outDir, scale, error, options);
+}
+
+bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, double scale, std::string& error,
+                const AtlasPackOptions& options) {
   error.clear();
   if (!(scale > 0) || !std::isfinite(scale)) {
     error = "scale must be a number above 0";
     return false;
   }
   std::vector<Input> inputs;
-  inputs.reserve(pngs.size() + 1);
-  for (const fs::path& p : pngs) inputs.push_back({p.stem().string(), p});
+  inputs.reserve(files.size() + 1);
+  std::vector<std::string> groups;  // in order of first appearance
+  for (const AtlasInput& in : files) {
+    auto found = std::find(groups.begin(), groups.end(), in.group);
+    if (found == groups.end()) found = groups.insert(groups.end(), in.group);
+    inputs.push_back({in.file.stem().string(), in.file, static_cast<int>(found - groups.begin()), in.alone});
+  }
   std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) {
     return a.name != b.name ? a.name < b.name : a.file < b.file;
   });
@@ -228,10 +283,13 @@ bool BuildAtlas(const std::vector<fs::path>& pngs, const fs::path& outDir, doubl
               ", larger than " + std::to_string(options.maxSide) + " on a side";
       return false;
     }
-    rects.push_back({in.name, w, h});
+    AtlasRect rect{in.name, w, h};
+    rect.group = in.group;
+    rect.alone = in.alone;
+    rects.push_back(rect);
     byName[in.name] = &in;
   }
-  rects.push_back({kWhite, kWhiteSide, kWhiteSide});
+  rects.push_back({kWhite, kWhiteSide, kWhiteSide});  // group 0: the first group's page, where shapes batch with it
 
   const std::vector<AtlasPageSize> pages = PackRects(rects, options);
   for (const AtlasRect& r : rects) {
@@ -266,7 +324,7 @@ bool BuildAtlas(const std::vector<fs::path>& pngs, const fs::path& outDir, doubl
         return why;
       }
       if (src.w != r.w || src.h != r.h) return PathText(byName.at(r.name)->file) + ": image changed size while packing";
-      const bool own = r.w > options.ownPageAbove || r.h > options.ownPageAbove;
+      const bool own = r.alone || IsOwnPage(r, options);
       BlitExtruded(img, src, r.x, r.y, own ? 0 : options.padding);
     }
     const fs::path pagePath = outDir / PageName(page);
@@ -319,21 +377,35 @@ bool BuildAtlas(const std::vector<fs::path>& pngs, const fs::path& outDir, doubl
 
 namespace {
 
-bool ReadList(const fs::path& list, std::vector<fs::path>& out, std::string& error) {
+// Reads a list file into out; "@group NAME [alone]" lines set the group of the files after them.
+bool ReadList(const fs::path& list, std::vector<AtlasInput>& out, std::string& error) {
   std::ifstream in(list, std::ios::binary);
   if (!in) {
     error = PathText(list) + ": cannot open the list file";
     return false;
   }
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string line, group;
+  bool alone = false;
+  for (int number = 1; std::getline(in, line); ++number) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
+    if (line[start] == '@') {
+      std::istringstream words(line.substr(start));
+      std::string directive, name, flag, extra;
+      words >> directive >> name >> flag >> extra;
+      if (directive != "@group" || name.empty() || (!flag.empty() && flag != "alone") || !extra.empty()) {
+        error = PathText(list) + ":" + std::to_string(number) + ": expected \"@group NAME\" or \"@group NAME alone\"";
+        return false;
+      }
+      group = name;
+      alone = flag == "alone";
+      continue;
+    }
     fs::path p = line.substr(start);
     // Relative entries are taken from the list file's own folder, not the working directory.
     if (p.is_relative()) p = list.parent_path() / p;
-    out.push_back(std::move(p));
+    out.push_back({std::move(p), group, alone});
   }
   return true;
 }
@@ -344,7 +416,7 @@ int RunAtlasTool(const std::vector<std::string>& args, std::ostream& err) {
   const char* usage = "usage: brakmoor-atlas --out DIR [--scale S] [--list FILE] [IN.png...]";
   fs::path outDir;
   double scale = 1;
-  std::vector<fs::path> inputs;
+  std::vector<AtlasInput> inputs;
   std::string error;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -371,7 +443,7 @@ int RunAtlasTool(const std::vector<std::string>& args, std::ostream& err) {
       err << "brakmoor-atlas: unknown option " << a << "; " << usage << "\n";
       return 2;
     } else {
-      inputs.emplace_back(a);
+      inputs.push_back({a, "", false});
     }
   }
   if (outDir.empty()) {

@@ -17,18 +17,24 @@ struct AtlasPackOptions {
 };
 
 // One picture to place. PackRects fills page/x/y (the sprite's own pixels, padding excluded).
+// Rects of one group (sprites drawn together) share pages; see PackRects.
 struct AtlasRect {
   std::string name;
   int w = 0, h = 0;
   int page = -1, x = 0, y = 0;
+  int group = 0;       // groups are packed in ascending order
+  bool alone = false;  // a page of its own, whatever its size (map grounds: opaque pages draw unblended)
 };
 
 struct AtlasPageSize {
   int w = 0, h = 0;
 };
 
-// Sorts rects by name and places them: shared pages first (each shrunk to the area it uses),
-// then one page per oversized rect in name order. Rects must fit maxSide; names must be unique.
+// Sorts rects by group, then name, and places them: shared pages first (each shrunk to the area it
+// uses), then one page per oversized or lone rect in group and name order. A group starts on a fresh
+// page unless it fits wholly, together with what is already there, on the previous group's last
+// page; so a group that fits one page is never split over two. Rects must fit maxSide; names must
+// be unique.
 std::vector<AtlasPageSize> PackRects(std::vector<AtlasRect>& rects, const AtlasPackOptions& options = {});
 
 struct RgbaImage {
@@ -44,15 +50,27 @@ void BlitExtruded(RgbaImage& page, const RgbaImage& src, int x, int y, int extru
 // deep (alpha stays 0), so filtering at an edge blends towards the edge's own colour, not black.
 void BleedColour(RgbaImage& image, int passes = 4);
 
+// One input file and the page group it is packed with ("" for the first, default group).
+struct AtlasInput {
+  std::filesystem::path file;
+  std::string group;
+  bool alone = false;
+};
+
 // Packs the PNG files (sprite name = file stem) plus the built-in 8x8 "white" into
 // outDir/atlas_<n>.png and outDir/atlas.json. On failure returns false with one line in error
 // naming the file and the reason; atlas.json is written last, so a failed run leaves no manifest
 // that points at half-written pages.
+// Groups are packed in the order they first appear in `inputs`; "white" joins the first group.
+bool BuildAtlas(const std::vector<AtlasInput>& inputs, const std::filesystem::path& outDir, double scale,
+                std::string& error, const AtlasPackOptions& options = {});
+// The same with every file in one group.
 bool BuildAtlas(const std::vector<std::filesystem::path>& pngs, const std::filesystem::path& outDir, double scale,
                 std::string& error, const AtlasPackOptions& options = {});
 
-// The command line: `--out DIR [--scale S] [--list FILE] [IN.png...]`. Returns 0 on success,
-// 2 with one line on err for bad arguments or bad inputs.
+// The command line: `--out DIR [--scale S] [--list FILE] [IN.png...]`. In a list file a line
+// "@group NAME" puts the files after it in page group NAME, and "@group NAME alone" gives each of
+// them a page of its own. Returns 0 on success, 2 with one line on err for bad arguments or bad inputs.
 int RunAtlasTool(const std::vector<std::string>& args, std::ostream& err);
 
 }  // namespace bm

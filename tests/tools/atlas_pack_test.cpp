@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +91,70 @@ TEST(AtlasPackRects, PlacesEveryRectWithoutOverlapOnBoundedPages) {
     EXPECT_EQ(shuffled[i].page, rects[i].page) << rects[i].name;
     EXPECT_EQ(shuffled[i].x, rects[i].x) << rects[i].name;
     EXPECT_EQ(shuffled[i].y, rects[i].y) << rects[i].name;
+  }
+}
+
+TEST(AtlasPackRects, GroupsShareAPageOnlyWhenTheyFitWholeAndNeverSplitAGroupThatFitsOne) {
+  AtlasPackOptions options;
+  options.maxPage = 100;
+  options.padding = 0;
+  options.ownPageAbove = 90;
+  options.maxSide = 200;
+  // Group 0 and 1 fit one page together; group 2 fits a page but not what is left, so it starts a
+  // fresh one even though some of it would fit beside the others; group 3 is too big for one page.
+  std::vector<AtlasRect> rects;
+  auto add = [&](const std::string& name, int w, int h, int group, bool alone = false) {
+    AtlasRect r{name, w, h};
+    r.group = group;
+    r.alone = alone;
+    rects.push_back(r);
+  };
+  add("a0", 50, 50, 0);
+  add("b0", 40, 40, 1);
+  add("c0", 50, 30, 2);
+  add("c1", 50, 30, 2);
+  add("c2", 50, 30, 2);
+  add("c3", 50, 30, 2);
+  for (int i = 0; i < 5; ++i) add("d" + std::to_string(i), 60, 40, 3);
+  add("ground", 20, 20, 4, true);
+  const std::vector<AtlasPageSize> pages = PackRects(rects, options);
+  std::map<std::string, int> page;
+  for (const AtlasRect& r : rects) page[r.name] = r.page;
+
+  EXPECT_EQ(page["a0"], 0);
+  EXPECT_EQ(page["b0"], 0) << "a small group joins the open page";
+  for (const char* c : {"c0", "c1", "c2", "c3"}) EXPECT_EQ(page[c], 1) << c << ": the group stays whole on a fresh page";
+  std::set<int> dPages;
+  for (int i = 0; i < 5; ++i) dPages.insert(page["d" + std::to_string(i)]);
+  EXPECT_EQ(dPages, (std::set<int>{2, 3, 4})) << "a group larger than a page spills onto pages of its own";
+  ASSERT_EQ(pages.size(), 6u);
+  EXPECT_EQ(page["ground"], 5) << "a lone rect gets a page of its own, after the shared ones";
+  EXPECT_EQ(pages[5].w, 20);
+  EXPECT_EQ(rects.back().name, "ground");
+}
+
+TEST_F(AtlasPackTest, ListFileGroupsPutEachGroupOnItsPagesAndRefuseBadDirectives) {
+  WritePng("png/tank.png", Pattern(30, 30, 1));
+  WritePng("png/spark.png", Pattern(30, 30, 2));
+  WritePng("png/field.png", Pattern(40, 40, 3));
+  const fs::path list = WriteText("png/inputs.txt", "@group units\ntank.png\n@group fx\nspark.png\n@group grounds alone\nfield.png\n");
+  std::ostringstream err;
+  ASSERT_EQ(RunAtlasTool({"--out", (dir / "out").string(), "--list", list.string()}, err), 0) << err.str();
+  const nlohmann::json manifest = ReadJson(dir / "out" / "atlas.json");
+  EXPECT_EQ(manifest["sprites"]["tank"]["page"], 0);
+  EXPECT_EQ(manifest["sprites"]["spark"]["page"], 0);
+  EXPECT_EQ(manifest["sprites"]["white"]["page"], 0) << "white joins the first group";
+  EXPECT_EQ(manifest["sprites"]["field"]["page"], 1);
+  EXPECT_EQ(manifest["sprites"]["field"]["x"], 0);
+  const RgbaImage field = ReadPng(dir / "out" / "atlas_1.png");
+  EXPECT_EQ(field.w, 40) << "a lone page is the picture alone, unpadded";
+  EXPECT_EQ(field.pixels, Pattern(40, 40, 3).pixels);
+
+  for (const char* bad : {"@group\n", "@grop units\n", "@group units twice\n", "@group units alone more\n"}) {
+    const fs::path broken = WriteText("png/broken.txt", std::string("tank.png\n") + bad);
+    std::ostringstream why;
+    EXPECT_EQ(RunAtlasTool({"--out", (dir / "bad").string(), "--list", broken.string()}, why), 2) << bad;
+    EXPECT_NE(why.str().find("broken.txt:2:"), std::string::npos) << why.str();
   }
 }
 

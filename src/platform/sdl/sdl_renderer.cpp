@@ -29,6 +29,13 @@ SDL_Rect ToSdlRect(Rect r, float screenHeight) {
   return {x0, top, x1 - x0, bottom - top};
 }
 
+// True when the camera's viewport, as DrawCamera sets it, is the whole screen.
+bool CoversScreen(const Camera& camera, Vec2 screen) {
+  const SDL_Rect vp = ToSdlRect(camera.pixelRect(), screen.y);
+  return vp.x <= 0 && vp.y <= 0 && vp.x + vp.w >= static_cast<int>(std::lround(screen.x)) &&
+         vp.y + vp.h >= static_cast<int>(std::lround(screen.y));
+}
+
 // The screen axes of an object's local x and y, per world unit of local size.
 struct Axes {
   Vec2 origin, x, y;
@@ -68,15 +75,25 @@ void SdlRenderer::RenderFrame(Engine& engine) {
   frameRate_.Tick(engine.time.unscaledDeltaTime);
   drawCalls_ = 0;
 
-  // Parts of the screen no camera covers stay black instead of showing an old frame.
+  // Parts of the screen no camera covers stay black instead of showing an old frame. When the first
+  // camera fills the whole screen with its background, that clear is the frame's only one (a
+  // full-target clear is far cheaper than a filled rectangle on a graphics device).
+  const Camera* first = nullptr;
+  for (const Camera* camera : engine.cameras())
+    if (camera->enabled() && camera->object().activeInHierarchy()) {
+      first = camera;
+      break;
+    }
+  const bool firstClearsAll = first && first->clearBackground && CoversScreen(*first, engine.screenSize);
   device_->SetViewport(nullptr);
   device_->SetClip(nullptr);
-  device_->Clear({0, 0, 0, 255});
+  device_->Clear(firstClearsAll ? ToSdl(first->background) : SDL_Color{0, 0, 0, 255});
 
   list_.Collect(engine);
   if (sprites_.size() > 2 * list_.items().size() + 1024) sprites_.clear();  // forget components long gone
   for (const Camera* camera : engine.cameras())
-    if (camera->enabled() && camera->object().activeInHierarchy()) DrawCamera(*camera, engine.screenSize.y);
+    if (camera->enabled() && camera->object().activeInHierarchy())
+      DrawCamera(*camera, engine.screenSize.y, !(firstClearsAll && camera == first));
   if (FrameCapture::Requested()) KeepFrame(engine);
 
   device_->SetViewport(nullptr);
@@ -116,7 +133,7 @@ void SdlRenderer::KeepFrame(const Engine& engine) {
   FrameCapture::Keep(std::move(frame));
 }
 
-void SdlRenderer::DrawCamera(const Camera& camera, float screenHeight) {
+void SdlRenderer::DrawCamera(const Camera& camera, float screenHeight, bool fillBackground) {
   SDL_Rect vp = ToSdlRect(camera.pixelRect(), screenHeight);
   if (vp.w <= 0 || vp.h <= 0) return;
   device_->SetViewport(&vp);
@@ -125,7 +142,7 @@ void SdlRenderer::DrawCamera(const Camera& camera, float screenHeight) {
   viewWidth_ = static_cast<float>(vp.w);
   viewHeight_ = static_cast<float>(vp.h);
 
-  if (camera.clearBackground) device_->FillViewport(ToSdl(camera.background));
+  if (camera.clearBackground && fillBackground) device_->FillViewport(ToSdl(camera.background));
 
   const ViewTransform view = ViewTransform::Of(camera, screenHeight, static_cast<float>(vp.x), static_cast<float>(vp.y));
   if (view.pixelsPerUnit <= 0) return;

@@ -56,7 +56,8 @@ class SdlRenderer : public Renderer {
     std::string name;
     SpriteRegion region;
   };
-  void DrawCamera(const Camera& camera, float screenHeight);
+  // fillBackground false: the frame's clear already gave this camera its background.
+  void DrawCamera(const Camera& camera, float screenHeight, bool fillBackground);
   // Reads back what the cameras drew for a pending screen capture.
   void KeepFrame(const Engine& engine);
   void DrawShape(const DrawItem& item, const ViewTransform& view);

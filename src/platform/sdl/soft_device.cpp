@@ -86,7 +86,16 @@ struct SoftDevice::Texture {
   int w = 0, h = 0;
   std::vector<uint32_t> px;
   bool blend = true, linear = true;
+  bool opaque = false;  // every texel's alpha is 255 (a map ground): drawn untinted it hides what is below
 };
+
+namespace {
+bool AllOpaque(const uint32_t* px, size_t n) {
+  uint32_t all = 0xFF000000u;
+  for (size_t i = 0; i < n; ++i) all &= px[i];
+  return all == 0xFF000000u;
+}
+}  // namespace
 
 namespace {
 
@@ -269,13 +278,13 @@ void SampleSpan(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, in
 }
 
 #if defined(__SSE2__)
-// BilinearRowSpan<true, kMod> two pixels at a time in 16-bit lanes: the same integer steps as Lerp,
+// BilinearRowSpan<kBlend, kMod> two pixels at a time in 16-bit lanes: the same integer steps as Lerp,
 // Modulate and Blend (every sum stays below 65536), so the pixels are the scalar code's to the bit.
-// A pixel whose four texels are all see-through blends with alpha 0 and keeps its colour, as the
-// scalar code's skip does.
-template <bool kMod>
-void BilinearRowSpanBlendSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, int64_t dtx, int64_t ty,
-                              uint32_t mod) {
+// A pixel whose four texels are all see-through keeps its colour, as the scalar code's skip does
+// (blending does that by itself, with alpha 0; the unblended copy selects the old pixel).
+template <bool kBlend, bool kMod>
+void BilinearRowSpanSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, int64_t dtx, int64_t ty,
+                         uint32_t mod) {
   const int64_t iy = ty >> 16;
   const uint32_t fy = static_cast<uint32_t>(ty >> 8) & 255u;
   const uint32_t* ra = &t.px[static_cast<size_t>(std::clamp<int64_t>(iy, 0, t.h - 1) * t.w)];
@@ -296,14 +305,80 @@ void BilinearRowSpanBlendSse2(uint32_t* d, int n, const SoftDevice::Texture& t, 
     const short f0 = static_cast<short>((t0 >> 8) & 255), f1 = static_cast<short>((t1 >> 8) & 255);
     const __m128i fx = _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0);
     const __m128i gx = _mm_sub_epi16(_mm_set1_epi16(256), fx);
-    const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(ra[a0], ra[a1]), gx), _mm_mullo_epi16(widen(ra[b0], ra[b1]), fx)), 8);
-    const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(rb[a0], rb[a1]), gx), _mm_mullo_epi16(widen(rb[b0], rb[b1]), fx)), 8);
+    const uint32_t q00 = ra[a0], q10 = ra[b0], q01 = rb[a0], q11 = rb[b0];
+    const uint32_t r00 = ra[a1], r10 = ra[b1], r01 = rb[a1], r11 = rb[b1];
+    const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q00, r00), gx), _mm_mullo_epi16(widen(q10, r10), fx)), 8);
+    const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q01, r01), gx), _mm_mullo_epi16(widen(q11, r11), fx)), 8);
     __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gyv), _mm_mullo_epi16(bottom, fyv)), 8);
     if constexpr (kMod) {
       const __m128i p = _mm_add_epi16(_mm_mullo_epi16(src, modv), round128);
       src = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
     }
-    // dst = src*a + dst*(255-a), alpha a*255 + dstA*(255-a), each /255 rounded.
+    if constexpr (kBlend) {
+      // dst = src*a + dst*(255-a), alpha a*255 + dstA*(255-a), each /255 rounded.
+      const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128i srcA = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), _mm_and_si128(alphaLanes, c255));
+      const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
+      const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(srcA, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha))), round128);
+      const __m128i out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out, out));
+    } else {
+      const __m128i packed = _mm_packus_epi16(src, src);
+      if (((q00 | q10 | q01 | q11) >> 24) != 0 && ((r00 | r10 | r01 | r11) >> 24) != 0) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), packed);
+      } else {
+        uint32_t both[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(both), packed);
+        if ((q00 | q10 | q01 | q11) >> 24) d[i] = both[0];
+        if ((r00 | r10 | r01 | r11) >> 24) d[i + 1] = both[1];
+      }
+    }
+  }
+  if (i < n) BilinearRowSpan<kBlend, kMod>(d + i, n - i, t, tx, dtx, ty, mod);
+}
+
+// SampleSpan<true, kMod> with bilinear sampling (turned pictures) two pixels at a time, to the bit as
+// the scalar code: Fetch's two Lerps, then Modulate and Blend in 16-bit lanes. A pixel sampled fully
+// see-through blends with alpha 0, which leaves it as it was, as the scalar code's skip does.
+template <bool kMod>
+void SampleSpanBlendSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, int64_t ty, int64_t dtx,
+                         int64_t dty, uint32_t mod) {
+  const int64_t lastX = t.w - 1, lastY = t.h - 1;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i modv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
+  const __m128i round128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255), c256 = _mm_set1_epi16(256);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const uint32_t* px = t.px.data();
+  auto widen = [&](uint32_t a, uint32_t b) { return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)), zero); };
+  int i = 0;
+  for (; i + 1 < n; i += 2, tx += 2 * dtx, ty += 2 * dty) {
+    uint32_t q[2][4];
+    short fx[2], fy[2];
+    for (int k = 0; k < 2; ++k) {
+      const int64_t ux = tx + k * dtx, uy = ty + k * dty;
+      const int64_t ix = ux >> 16, iy = uy >> 16;
+      fx[k] = static_cast<short>((ux >> 8) & 255);
+      fy[k] = static_cast<short>((uy >> 8) & 255);
+      const int64_t xa = std::clamp<int64_t>(ix, 0, lastX), xb = std::clamp<int64_t>(ix + 1, 0, lastX);
+      const uint32_t* ra = px + std::clamp<int64_t>(iy, 0, lastY) * t.w;
+      const uint32_t* rb = px + std::clamp<int64_t>(iy + 1, 0, lastY) * t.w;
+      q[k][0] = ra[xa];
+      q[k][1] = ra[xb];
+      q[k][2] = rb[xa];
+      q[k][3] = rb[xb];
+    }
+    // Both pixels wholly see-through (a turned picture's corners): nothing changes.
+    if (((q[0][0] | q[0][1] | q[0][2] | q[0][3] | q[1][0] | q[1][1] | q[1][2] | q[1][3]) >> 24) == 0) continue;
+    const __m128i fxv = _mm_set_epi16(fx[1], fx[1], fx[1], fx[1], fx[0], fx[0], fx[0], fx[0]);
+    const __m128i fyv = _mm_set_epi16(fy[1], fy[1], fy[1], fy[1], fy[0], fy[0], fy[0], fy[0]);
+    const __m128i gxv = _mm_sub_epi16(c256, fxv), gyv = _mm_sub_epi16(c256, fyv);
+    const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q[0][0], q[1][0]), gxv), _mm_mullo_epi16(widen(q[0][1], q[1][1]), fxv)), 8);
+    const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q[0][2], q[1][2]), gxv), _mm_mullo_epi16(widen(q[0][3], q[1][3]), fxv)), 8);
+    __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gyv), _mm_mullo_epi16(bottom, fyv)), 8);
+    if constexpr (kMod) {
+      const __m128i p = _mm_add_epi16(_mm_mullo_epi16(src, modv), round128);
+      src = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+    }
     const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
     const __m128i srcA = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), _mm_and_si128(alphaLanes, c255));
     const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
@@ -311,7 +386,7 @@ void BilinearRowSpanBlendSse2(uint32_t* d, int n, const SoftDevice::Texture& t, 
     const __m128i out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out, out));
   }
-  if (i < n) BilinearRowSpan<true, kMod>(d + i, n - i, t, tx, dtx, ty, mod);
+  if (i < n) SampleSpan<true, kMod>(d + i, n - i, t, tx, ty, dtx, dty, false, mod);
 }
 #endif
 
@@ -325,18 +400,25 @@ void SpanDispatch(const SoftDevice::Prim& p, uint32_t* d, int n, int64_t tx, int
     else ExactRowSpan<kBlend, false>(d, n, t, tx, ty, p.color);
   } else if (p.sample == Sample::Bilinear && rowConst) {
 #if defined(__SSE2__)
-    if constexpr (kBlend) {
-      if (p.simd) {
-        if (mod) BilinearRowSpanBlendSse2<true>(d, n, t, tx, dtx, ty, p.color);
-        else BilinearRowSpanBlendSse2<false>(d, n, t, tx, dtx, ty, p.color);
-        return;
-      }
+    if (p.simd) {
+      if (mod) BilinearRowSpanSse2<kBlend, true>(d, n, t, tx, dtx, ty, p.color);
+      else BilinearRowSpanSse2<kBlend, false>(d, n, t, tx, dtx, ty, p.color);
+      return;
     }
 #endif
     if (mod) BilinearRowSpan<kBlend, true>(d, n, t, tx, dtx, ty, p.color);
     else BilinearRowSpan<kBlend, false>(d, n, t, tx, dtx, ty, p.color);
   } else {
     const bool nearest = p.sample == Sample::Nearest;
+#if defined(__SSE2__)
+    if constexpr (kBlend) {
+      if (p.simd && !nearest) {
+        if (mod) SampleSpanBlendSse2<true>(d, n, t, tx, ty, dtx, dty, p.color);
+        else SampleSpanBlendSse2<false>(d, n, t, tx, ty, dtx, dty, p.color);
+        return;
+      }
+    }
+#endif
     if (mod) SampleSpan<kBlend, true>(d, n, t, tx, ty, dtx, dty, nearest, p.color);
     else SampleSpan<kBlend, false>(d, n, t, tx, ty, dtx, dty, nearest, p.color);
   }
@@ -399,6 +481,7 @@ DeviceTexture* SoftDevice::CreateTexture(int w, int h, const void* rgba) {
     return nullptr;
   }
   if (rgba) std::memcpy(t->px.data(), rgba, t->px.size() * 4);
+  t->opaque = rgba && AllOpaque(t->px.data(), t->px.size());
   return reinterpret_cast<DeviceTexture*>(t.release());
 }
 
@@ -415,9 +498,11 @@ bool SoftDevice::UpdateTexture(DeviceTexture* texture, const SDL_Rect* rect, con
     return false;
   }
   if (Uses(t)) Finish();  // queued drawing must see the old pixels
-  for (int row = 0; row < r.h; ++row)
-    std::memcpy(&t->px[static_cast<size_t>(r.y + row) * static_cast<size_t>(t->w) + static_cast<size_t>(r.x)],
-                static_cast<const uint8_t*>(rgba) + static_cast<ptrdiff_t>(row) * pitch, static_cast<size_t>(r.w) * 4);
+  for (int row = 0; row < r.h; ++row) {
+    uint32_t* dst = &t->px[static_cast<size_t>(r.y + row) * static_cast<size_t>(t->w) + static_cast<size_t>(r.x)];
+    std::memcpy(dst, static_cast<const uint8_t*>(rgba) + static_cast<ptrdiff_t>(row) * pitch, static_cast<size_t>(r.w) * 4);
+    if (t->opaque) t->opaque = AllOpaque(dst, static_cast<size_t>(r.w));
+  }
   return true;
 }
 
@@ -456,8 +541,21 @@ void SoftDevice::SetClip(const SDL_Rect* clip) {
   if (clip) clip_ = Intersect(clip_, {viewport_.x + clip->x, viewport_.y + clip->y, clip->w, clip->h});
 }
 
+// True when the primitive sets every pixel of its box whatever was there (an unblended or opaque
+// fill, an opaque picture drawn untinted).
+static bool Hides(const SoftDevice::Prim& p) {
+  if (p.kind != SoftDevice::Prim::Kind::Rect || !p.flatColor) return false;
+  if (p.sample == Sample::Const) return !p.blend || (p.color >> 24) == 255;
+  return p.texture && p.texture->opaque && (p.color >> 24) == 255;
+}
+
 void SoftDevice::Push(const Prim& p) {
   if (p.x1 <= p.x0 || p.y1 <= p.y0) return;
+  if (p.x0 <= 0 && p.y0 <= 0 && p.x1 >= width_ && p.y1 >= height_ && Hides(p)) {
+    // Covers the whole target: nothing queued before it can show.
+    prims_.clear();
+    queuedArea_ = 0;
+  }
   prims_.push_back(p);
   prims_.back().simd = simdSpans;
   queuedArea_ += static_cast<int64_t>(p.x1 - p.x0) * (p.y1 - p.y0);
@@ -465,10 +563,7 @@ void SoftDevice::Push(const Prim& p) {
 }
 
 void SoftDevice::Clear(SDL_Color color) {
-  // Everything queued is covered: drop it.
-  prims_.clear();
-  queuedArea_ = 0;
-  Prim p;
+  Prim p;  // covers the whole target, so Push drops everything queued
   p.blend = false;
   p.color = Pack(color);
   p.x1 = width_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace bm {
@@ -173,7 +174,8 @@ TEST(SoftDeviceTest, RectanglePathGivesTheGeneralPathsPixels) {
 }
 
 // The vector spans give the plain code's pixels to the bit: scaled up and down, odd widths, tinted
-// and untinted, over a background with its own alpha, texels from opaque to see-through.
+// and untinted, upright and turned, blended and unblended, over a background with its own alpha,
+// texels from opaque to see-through (a see-through corner keeps the background even unblended).
 TEST(SoftDeviceTest, VectorSpansGiveThePlainSpansPixelsExactly) {
   struct Case {
     const char* what;
@@ -187,23 +189,70 @@ TEST(SoftDeviceTest, VectorSpansGiveThePlainSpansPixelsExactly) {
       {"odd width, half see-through tint", 0.5f, 0.5f, 31.5f, 17, {255, 255, 255, 128}},
   };
   std::vector<uint32_t> texels = Gradient();
-  texels[5] = 0;            // a see-through texel among opaque ones
-  texels[10] |= 0xFF000000;  // and an opaque one
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<uint8_t> pictures[2];
-    for (int vector = 0; vector < 2; ++vector) {
-      SoftDevice d(32, 32, 1);
-      d.simdSpans = vector == 1;
-      DeviceTexture* t = d.CreateTexture(4, 4, texels.data());
-      d.Clear({20, 40, 60, 200});
-      Quad(d, t, c.x0, c.y0, c.x1, c.y1, c.tint);
-      Quad(d, t, c.x1, c.y1, c.x0 + 2, c.y0 + 1, c.tint);  // flipped, over the first
-      pictures[vector] = Read(d);
+  texels[0] = texels[1] = texels[4] = texels[5] = 0;  // a see-through corner among opaque texels
+  texels[10] |= 0xFF000000;                            // and an opaque one
+  for (const Case& c : cases)
+    for (DeviceBlend blend : {DeviceBlend::Blend, DeviceBlend::None}) {
+      SCOPED_TRACE(std::string(c.what) + (blend == DeviceBlend::None ? ", unblended" : ""));
+      std::vector<uint8_t> pictures[2];
+      for (int vector = 0; vector < 2; ++vector) {
+        SoftDevice d(32, 32, 1);
+        d.simdSpans = vector == 1;
+        DeviceTexture* t = d.CreateTexture(4, 4, texels.data());
+        d.SetBlend(t, blend);
+        d.Clear({20, 40, 60, 200});
+        Quad(d, t, c.x0, c.y0, c.x1, c.y1, c.tint);
+        Quad(d, t, c.x1, c.y1, c.x0 + 2, c.y0 + 1, c.tint);  // flipped, over the first
+        // And turned by 30 degrees about the box's centre, where both texel coordinates move along a span.
+        const float mx = (c.x0 + c.x1) / 2, my = (c.y0 + c.y1) / 2, hx = (c.x1 - c.x0) / 2, hy = (c.y1 - c.y0) / 2;
+        const float cs = std::cos(0.5236f), sn = std::sin(0.5236f);
+        auto at = [&](float lx, float ly, float u, float v) { return V(mx + lx * cs - ly * sn, my + lx * sn + ly * cs, c.tint, u, v); };
+        const SDL_Vertex turned[4] = {at(-hx, -hy, 0, 0), at(hx, -hy, 1, 0), at(hx, hy, 1, 1), at(-hx, hy, 0, 1)};
+        const int corners[6] = {0, 1, 2, 0, 2, 3};
+        d.DrawTriangles(t, turned, 4, corners, 6);
+        pictures[vector] = Read(d);
+        d.DestroyTexture(t);
+      }
+      EXPECT_EQ(pictures[0], pictures[1]);
+    }
+}
+
+// A picture over the whole target may replace what was queued before it only when it hides it all:
+// opaque texels drawn untinted. A tint, a see-through texel or a smaller box lets the old pixels through.
+TEST(SoftDeviceTest, OnlyAWholeOpaquePictureHidesWhatWasDrawnBeforeIt) {
+  struct Case {
+    const char* what;
+    uint32_t texel;  // the 2x2 picture's pixels, the last one possibly see-through
+    uint32_t last;
+    SDL_Color tint;
+    float right;  // the picture's right edge; 8 covers the target
+    Px want;      // at (1, 1): under the picture's first texel
+  };
+  const Case cases[] = {
+      {"opaque, untinted", 0xFF00FF00u, 0xFF00FF00u, {255, 255, 255, 255}, 8, {0, 255, 0, 255}},
+      {"opaque, half see-through tint", 0xFF00FF00u, 0xFF00FF00u, {255, 255, 255, 128}, 8, {127, 128, 0, 255}},
+      {"one see-through texel", 0xFF00FF00u, 0x00000000u, {255, 255, 255, 255}, 8, {0, 255, 0, 255}},
+      {"opaque, not wide enough", 0xFF00FF00u, 0xFF00FF00u, {255, 255, 255, 255}, 7, {0, 255, 0, 255}},
+  };
+  for (const Case& c : cases)
+    for (DeviceBlend blend : {DeviceBlend::Blend, DeviceBlend::None}) {
+      SCOPED_TRACE(std::string(c.what) + (blend == DeviceBlend::None ? ", unblended" : ""));
+      SoftDevice d(8, 8, 1);
+      const uint32_t texels[4] = {c.texel, c.texel, c.texel, c.last};
+      DeviceTexture* t = d.CreateTexture(2, 2, texels);
+      d.SetBlend(t, blend);
+      d.SetLinear(t, false);
+      d.Clear({255, 0, 0, 255});
+      Quad(d, t, 0, 0, c.right, 8, c.tint);
+      const std::vector<uint8_t> px = Read(d);
+      const Px want = blend == DeviceBlend::None && c.tint.a != 255 ? Px{0, 255, 0, 128} : c.want;
+      EXPECT_TRUE(Near(At(px, 8, 1, 1), want));
+      EXPECT_TRUE(Near(At(px, 8, 7, 0), c.right < 8 ? Px{255, 0, 0, 255} : want)) << "the rightmost column";
+      if (c.last == 0) {
+        EXPECT_TRUE(Near(At(px, 8, 7, 7), blend == DeviceBlend::None ? Px{0, 0, 0, 0} : Px{255, 0, 0, 255}));
+      }
       d.DestroyTexture(t);
     }
-    EXPECT_EQ(pictures[0], pictures[1]);
-  }
 }
 
 TEST(SoftDeviceTest, TurnedShapesCoverExactlyThePixelCentresInsideThemOnce) {
