@@ -31,7 +31,7 @@ kb() { sed -n "s/^$1:[[:space:]]*\([0-9]*\) kB/\1/p" "$2"; }
 
 one() {  # build [game args]
   build=$1; shift
-  rm -f "$scratch/prefs.json" "$scratch/pid" "$scratch/best"
+  rm -f "$scratch/prefs.json" "$scratch/pid" "$scratch/best" "$scratch/gl"
   # The game runs under a wrapper that leaves its pid behind and becomes the game (exec).
   printf '#!/bin/sh\necho $$ > "%s/pid"\nexec "%s/brakmoor" "$@"\n' "$scratch" "$build" > "$scratch/game"
   chmod +x "$scratch/game"
@@ -43,15 +43,21 @@ one() {  # build [game args]
   while [ -n "$pid" ] && cp "/proc/$pid/status" "$scratch/status" 2>/dev/null; do
     rss=$(kb VmRSS "$scratch/status")
     if [ -n "$rss" ] && [ "$rss" -ge "$best" ]; then best=$rss; cp "$scratch/status" "$scratch/best"; fi
-    [ -n "$rss" ] && kb VmHWM "$scratch/status" > "$scratch/hwm"
+    if [ -n "$rss" ]; then
+      kb VmHWM "$scratch/status" > "$scratch/hwm"
+      # CPU time so far (user + system, clock ticks) and whether a GL driver is mapped.
+      awk '{ print $14 + $15 }' "/proc/$pid/stat" > "$scratch/cpu" 2>/dev/null || true
+      grep -q -e '_dri\.so' -e 'libGLX_mesa' "/proc/$pid/maps" 2>/dev/null && echo yes > "$scratch/gl"
+    fi
     sleep 0.2
   done
   wait "$player" || echo "window-play failed for $build" >&2
   [ -f "$scratch/best" ] || { echo "$build: no reading"; return; }
-  awk -v b="$build" -v hwm="$(cat "$scratch/hwm")" '
+  awk -v b="$build" -v hwm="$(cat "$scratch/hwm")" -v cpu="$(cat "$scratch/cpu")" -v tick="$(getconf CLK_TCK)" \
+    -v gl="$(cat "$scratch/gl" 2>/dev/null || echo no)" '
     /^VmRSS:/ { rss = $2 } /^RssAnon:/ { anon = $2 } /^RssFile:/ { file = $2 } /^RssShmem:/ { shm = $2 }
-    END { printf "%s  VmHWM %.1f MB  (at the largest VmRSS %.1f MB: anonymous %.1f, file-backed %.1f, shared %.1f)\n",
-          b, hwm / 1024, rss / 1024, anon / 1024, file / 1024, shm / 1024 }' "$scratch/best"
+    END { printf "%s  VmHWM %.1f MB  (at the largest VmRSS %.1f MB: anonymous %.1f, file-backed %.1f, shared %.1f)  CPU %.1f s  GL loaded: %s\n",
+          b, hwm / 1024, rss / 1024, anon / 1024, file / 1024, shm / 1024, cpu / tick, gl }' "$scratch/best"
 }
 
 i=0
