@@ -31,7 +31,7 @@ kb() { sed -n "s/^$1:[[:space:]]*\([0-9]*\) kB/\1/p" "$2"; }
 
 one() {  # build [game args]
   build=$1; shift
-  rm -f "$scratch/prefs.json" "$scratch/pid" "$scratch/best" "$scratch/gl"
+  rm -f "$scratch/prefs.json" "$scratch/pid" "$scratch/best" "$scratch/gl" "$scratch/cpu"
   # The game runs under a wrapper that leaves its pid behind and becomes the game (exec).
   printf '#!/bin/sh\necho $$ > "%s/pid"\nexec "%s/brakmoor" "$@"\n' "$scratch" "$build" > "$scratch/game"
   chmod +x "$scratch/game"
@@ -46,14 +46,15 @@ one() {  # build [game args]
     if [ -n "$rss" ]; then
       kb VmHWM "$scratch/status" > "$scratch/hwm"
       # CPU time so far (user + system, clock ticks) and whether a GL driver is mapped.
-      awk '{ print $14 + $15 }' "/proc/$pid/stat" > "$scratch/cpu" 2>/dev/null || true
+      cpu=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || true)
+      [ -z "$cpu" ] || echo "$cpu" > "$scratch/cpu"
       grep -q -e '_dri\.so' -e 'libGLX_mesa' "/proc/$pid/maps" 2>/dev/null && echo yes > "$scratch/gl"
     fi
     sleep 0.2
   done
   wait "$player" || echo "window-play failed for $build" >&2
   [ -f "$scratch/best" ] || { echo "$build: no reading"; return; }
-  awk -v b="$build" -v hwm="$(cat "$scratch/hwm")" -v cpu="$(cat "$scratch/cpu")" -v tick="$(getconf CLK_TCK)" \
+  awk -v b="$build" -v hwm="$(cat "$scratch/hwm")" -v cpu="$(cat "$scratch/cpu" 2>/dev/null || echo 0)" -v tick="$(getconf CLK_TCK)" \
     -v gl="$(cat "$scratch/gl" 2>/dev/null || echo no)" '
     /^VmRSS:/ { rss = $2 } /^RssAnon:/ { anon = $2 } /^RssFile:/ { file = $2 } /^RssShmem:/ { shm = $2 }
     END { printf "%s  VmHWM %.1f MB  (at the largest VmRSS %.1f MB: anonymous %.1f, file-backed %.1f, shared %.1f)  CPU %.1f s  GL loaded: %s\n",
