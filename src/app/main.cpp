@@ -54,12 +54,14 @@ int RunOffscreen(bm::Engine& engine, const bm::LaunchOptions& o, const char* fir
   return target->WritePng(o.offscreenPath) ? 0 : 1;
 }
 
-int RunWindow(bm::Engine& engine, const char* firstScene) {
+int RunWindow(bm::Engine& engine, const bm::LaunchOptions& o, const char* firstScene) {
 #ifdef __EMSCRIPTEN__
   return bm::RunWebApp(engine, firstScene) ? 0 : 1;  // the browser's frames run the game from here on
 #endif
   bm::SdlApp app(engine);
-  if (!app.Open()) return 1;
+  bm::SdlAppOptions window;
+  window.renderer = o.renderer;
+  if (!app.Open(window)) return 1;
   bm::SdlAudio audio;  // declared after the engine and the window: it goes first
   if (audio.Open()) audio.AttachTo(engine);
   engine.LoadSceneNow(firstScene);
@@ -99,5 +101,5 @@ int main(int argc, char** argv) {
   bm::RegisterMenuScenes(engine, data);
   // --map N goes straight into a battle; otherwise the game starts at the first scene, then the menu.
   const char* firstScene = o.map ? "GamePlay" : bm::menu_names::kFirstScene;
-  return o.offscreenPath.empty() ? RunWindow(engine, firstScene) : RunOffscreen(engine, o, firstScene);
+  return o.offscreenPath.empty() ? RunWindow(engine, o, firstScene) : RunOffscreen(engine, o, firstScene);
 }

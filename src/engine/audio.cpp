@@ -12,7 +12,65 @@
 
 namespace bm {
 
+// ---------------------------------------------------------------- streamed clips
+
+// A streamed clip's open file and the piece of it last read, decoded.
+struct ClipReader {
+  static constexpr uint64_t kPieceFrames = 16384;  // about 0.4 s: a few reads a second
+  std::ifstream in;
+  bool opened = false, warned = false;
+  uint64_t start = 0;  // first frame held in `piece`
+  std::vector<float> piece;
+};
+
+namespace {
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+bool Tag(const uint8_t* p, const char* tag) { return std::equal(p, p + 4, tag); }
+// One mono sample from a frame of 16-bit PCM: the channels averaged.
+inline float MonoSample(const uint8_t* frame, int channels) {
+  float sum = 0;
+  for (int c = 0; c < channels; ++c) sum += static_cast<float>(static_cast<int16_t>(Le16(frame + c * 2))) / 32768.0f;
+  return sum / static_cast<float>(channels);
+}
+}  // namespace
+
+const float* AudioSource::SamplesAt(uint64_t pos, uint64_t n) const {
+  const ClipData& clip = *samples_;
+  if (!clip.streamed()) return clip.samples.data() + pos;
+  if (!reader_) reader_ = std::make_unique<ClipReader>();
+  ClipReader& r = *reader_;
+  if (pos >= r.start && pos + n <= r.start + r.piece.size()) return r.piece.data() + (pos - r.start);
+  // Read the piece that starts here; what cannot be read (a file changed or gone) is silence.
+  const uint64_t count = std::min(clip.frames - pos, std::max(n, ClipReader::kPieceFrames));
+  const size_t frameBytes = 2 * static_cast<size_t>(clip.channels);
+  r.start = pos;
+  r.piece.assign(count, 0.0f);
+  if (!r.opened) {
+    r.opened = true;
+    r.in.open(clip.file, std::ios::binary);
+  }
+  std::vector<uint8_t> bytes(count * frameBytes);
+  size_t got = 0;
+  if (r.in) {
+    r.in.clear();
+    r.in.seekg(static_cast<std::streamoff>(clip.dataOffset + pos * frameBytes));
+    r.in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    got = static_cast<size_t>(std::max<std::streamsize>(0, r.in.gcount())) / frameBytes;
+  }
+  for (size_t i = 0; i < got; ++i) r.piece[i] = MonoSample(bytes.data() + i * frameBytes, clip.channels);
+  if (got < count && !r.warned) {
+    r.warned = true;
+    Log::Warning(clip.file.string() + ": could not be read while playing, the rest is silent");
+  }
+  return r.piece.data();
+}
+
 // ---------------------------------------------------------------- source
+
+AudioSource::AudioSource() = default;
 
 AudioSource::~AudioSource() {
   if (mixer_) mixer_->RemoveVoice(*this);
@@ -24,7 +82,7 @@ void AudioSource::Play() {
   if (clip.empty()) return;
   AudioMixer& mixer = engine().audio();
   samples_ = mixer.FindClip(clip.name);
-  if (!samples_ || samples_->empty()) {
+  if (!samples_ || samples_->length() == 0) {
     mixer.ReportMissing(clip.name);
     samples_.reset();
     return;
@@ -37,6 +95,7 @@ void AudioSource::Play() {
 void AudioSource::Stop() {
   if (mixer_) mixer_->RemoveVoice(*this);
   samples_.reset();
+  reader_.reset();
   playingName_.clear();
   position_ = 0;
 }
@@ -54,19 +113,26 @@ AudioMixer::~AudioMixer() {
 }
 
 void AudioMixer::LoadClip(std::string name, std::vector<float> samples) {
-  clips_[std::move(name)] = std::make_shared<const std::vector<float>>(std::move(samples));
+  auto clip = std::make_shared<ClipData>();
+  clip->samples = std::move(samples);
+  clips_[std::move(name)] = std::move(clip);
 }
 
-std::shared_ptr<const std::vector<float>> AudioMixer::FindClip(std::string_view name) const {
+std::shared_ptr<const ClipData> AudioMixer::FindClip(std::string_view name) const {
   auto it = clips_.find(std::string(name));
   return it == clips_.end() ? nullptr : it->second;
+}
+
+bool AudioMixer::IsStreamed(std::string_view name) const {
+  auto c = FindClip(name);
+  return c && c->streamed();
 }
 
 bool AudioMixer::HasClip(std::string_view name) const { return FindClip(name) != nullptr; }
 
 double AudioMixer::ClipLength(std::string_view name) const {
   auto c = FindClip(name);
-  return c ? static_cast<double>(c->size()) / kSampleRate : 0.0;
+  return c ? static_cast<double>(c->length()) / kSampleRate : 0.0;
 }
 
 void AudioMixer::ReportMissing(std::string_view name) {
@@ -78,24 +144,24 @@ void AudioMixer::ReportMissing(std::string_view name) {
 
 // ---------------------------------------------------------------- WAV files
 
-namespace {
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-bool Tag(const uint8_t* p, const char* tag) { return std::equal(p, p + 4, tag); }
-}  // namespace
 
-std::optional<std::vector<float>> AudioMixer::DecodeWav(std::span<const uint8_t> bytes, std::string& error) {
+namespace {
+
+// Where a 16-bit PCM mono or stereo WAV image keeps its samples, and at what rate.
+struct WavFormat {
+  int channels = 0;
+  uint32_t rate = 0;
+  size_t dataAt = 0, dataSize = 0;  // the data chunk's body, in bytes from the start
+};
+
+std::optional<WavFormat> ParseWav(std::span<const uint8_t> bytes, std::string& error) {
   if (bytes.size() < 12 || !Tag(bytes.data(), "RIFF") || !Tag(bytes.data() + 8, "WAVE")) {
     error = "not a RIFF/WAVE file";
     return std::nullopt;
   }
-  int channels = 0, bits = 0;
-  uint32_t rate = 0;
-  bool haveFormat = false;
-  std::span<const uint8_t> data;
-  bool haveData = false;
+  WavFormat out;
+  int bits = 0;
+  bool haveFormat = false, haveData = false;
   size_t at = 12;
   while (at + 8 <= bytes.size()) {
     const uint8_t* head = bytes.data() + at;
@@ -115,12 +181,13 @@ std::optional<std::vector<float>> AudioMixer::DecodeWav(std::span<const uint8_t>
         error = "format " + std::to_string(Le16(f)) + " is not PCM";
         return std::nullopt;
       }
-      channels = Le16(f + 2);
-      rate = Le32(f + 4);
+      out.channels = Le16(f + 2);
+      out.rate = Le32(f + 4);
       bits = Le16(f + 14);
       haveFormat = true;
     } else if (Tag(head, "data")) {
-      data = bytes.subspan(body, static_cast<size_t>(size));
+      out.dataAt = body;
+      out.dataSize = static_cast<size_t>(size);
       haveData = true;
     }
     at = body + static_cast<size_t>(size) + (size & 1);  // chunks are padded to an even size
@@ -133,11 +200,11 @@ std::optional<std::vector<float>> AudioMixer::DecodeWav(std::span<const uint8_t>
     error = std::to_string(bits) + "-bit samples (needs 16-bit)";
     return std::nullopt;
   }
-  if (channels != 1 && channels != 2) {
-    error = std::to_string(channels) + " channels (needs mono or stereo)";
+  if (out.channels != 1 && out.channels != 2) {
+    error = std::to_string(out.channels) + " channels (needs mono or stereo)";
     return std::nullopt;
   }
-  if (rate == 0) {
+  if (out.rate == 0) {
     error = "sample rate 0";
     return std::nullopt;
   }
@@ -145,15 +212,20 @@ std::optional<std::vector<float>> AudioMixer::DecodeWav(std::span<const uint8_t>
     error = "no data chunk";
     return std::nullopt;
   }
+  return out;
+}
 
+}  // namespace
+
+std::optional<std::vector<float>> AudioMixer::DecodeWav(std::span<const uint8_t> bytes, std::string& error) {
+  const std::optional<WavFormat> format = ParseWav(bytes, error);
+  if (!format) return std::nullopt;
+  const int channels = format->channels;
+  const uint32_t rate = format->rate;
+  const std::span<const uint8_t> data = bytes.subspan(format->dataAt, format->dataSize);
   const size_t frames = data.size() / (2 * static_cast<size_t>(channels));
   std::vector<float> mono(frames);
-  for (size_t i = 0; i < frames; ++i) {
-    float sum = 0;
-    for (int c = 0; c < channels; ++c)
-      sum += static_cast<float>(static_cast<int16_t>(Le16(data.data() + (i * channels + c) * 2))) / 32768.0f;
-    mono[i] = sum / static_cast<float>(channels);
-  }
+  for (size_t i = 0; i < frames; ++i) mono[i] = MonoSample(data.data() + i * channels * 2, channels);
   if (rate == static_cast<uint32_t>(kSampleRate) || frames == 0) return mono;
 
   // Linear resampling to the mixer's rate.
@@ -185,19 +257,33 @@ int AudioMixer::LoadWavFolder(const std::filesystem::path& dir) {
   int loaded = 0;
   for (const auto& path : files) {
     std::string error;
-    std::optional<std::vector<float>> samples;
+    std::shared_ptr<ClipData> clip;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
       error = "cannot be opened";
     } else {
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      samples = DecodeWav(bytes, error);
+      if (std::optional<WavFormat> format = ParseWav(bytes, error)) {
+        const uint64_t frames = format->dataSize / (2 * static_cast<size_t>(format->channels));
+        clip = std::make_shared<ClipData>();
+        if (format->rate == static_cast<uint32_t>(kSampleRate) &&
+            static_cast<double>(frames) > kStreamFromSeconds * kSampleRate) {
+          clip->file = path;
+          clip->dataOffset = format->dataAt;
+          clip->frames = frames;
+          clip->channels = format->channels;
+        } else if (auto samples = DecodeWav(bytes, error)) {
+          clip->samples = std::move(*samples);
+        } else {
+          clip.reset();
+        }
+      }
     }
-    if (!samples) {
+    if (!clip) {
       if (reported_.insert("file:" + path.string()).second) Log::Warning(path.string() + ": " + error + ", skipped");
       continue;
     }
-    LoadClip(path.stem().string(), std::move(*samples));
+    clips_[path.stem().string()] = std::move(clip);
     ++loaded;
   }
   return loaded;
@@ -229,19 +315,24 @@ void AudioMixer::Render(float* stereo, int frames) const {
   std::fill(stereo, stereo + 2 * static_cast<size_t>(frames), 0.0f);
   for (const AudioSource* s : voices_) {
     if (!Audible(*s, s->playingName_) || !s->samples_) continue;
-    const std::vector<float>& clip = *s->samples_;
-    const uint64_t length = clip.size();
+    const uint64_t length = s->samples_->length();
     const float volume = std::clamp(s->volume, 0.0f, 1.0f);
     if (volume <= 0 || length == 0) continue;
     uint64_t pos = s->position_;
-    for (int i = 0; i < frames; ++i, ++pos) {
+    // In runs up to the clip's end, where a loop wraps to its start.
+    for (int i = 0; i < frames;) {
       if (pos >= length) {
         if (!s->loop) break;
         pos %= length;
       }
-      const float v = clip[pos] * volume;
-      stereo[2 * i] += v;
-      stereo[2 * i + 1] += v;
+      const int n = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(frames - i), length - pos));
+      const float* clip = s->SamplesAt(pos, static_cast<uint64_t>(n));
+      for (int k = 0; k < n; ++k, ++i) {
+        const float v = clip[k] * volume;
+        stereo[2 * i] += v;
+        stereo[2 * i + 1] += v;
+      }
+      pos += static_cast<uint64_t>(n);
     }
   }
   for (int i = 0; i < 2 * frames; ++i) stereo[i] = SoftLimit(stereo[i]);
@@ -277,7 +368,7 @@ void AudioMixer::Advance(double realSeconds) {
       ended.push_back(s);
       continue;
     }
-    const uint64_t length = s->samples_ ? s->samples_->size() : 0;
+    const uint64_t length = s->samples_ ? s->samples_->length() : 0;
     s->position_ += static_cast<uint64_t>(frames);
     if (s->position_ >= length) {
       if (s->loop && length > 0)

@@ -1,5 +1,8 @@
 // Audio: AudioSource components that play named clips, and the AudioMixer that holds the clip bank and the voices.
 //
+// Short clips (effects) are held decoded; long ones (music) stay in their file and are read a piece
+// at a time while they play, so a few minutes of music cost a small buffer instead of tens of MB.
+//
 // The mixer runs on the main thread. The engine advances it once per frame by the real frame time; every
 // playing source moves on by that span. Only when an output (a device backend) is attached are samples
 // mixed, for the same span, just before the positions move; headless runs only count frames.
@@ -23,6 +26,19 @@
 namespace bm {
 
 class AudioMixer;
+struct ClipReader;
+
+// One clip of the bank: mono samples at the mixer's rate, held whole or read from a WAV file's
+// 16-bit PCM data (at the mixer's rate) as it plays.
+struct ClipData {
+  std::vector<float> samples;  // held whole when `file` is empty
+  std::filesystem::path file;
+  uint64_t dataOffset = 0;  // bytes into the file where the sample data starts
+  uint64_t frames = 0;      // the streamed clip's length
+  int channels = 1;         // stereo frames are averaged to mono, as when decoded whole
+  bool streamed() const { return !file.empty(); }
+  uint64_t length() const { return streamed() ? frames : samples.size(); }
+};
 
 // Plays one clip at a time from the mixer's bank. A disabled source (or one on a hidden object) is
 // silent, stops what it was playing, and ignores Play.
@@ -32,7 +48,7 @@ class AudioSource : public Component {
   float volume = 1;  // 0..1, read while mixing
   bool loop = false;
 
-  AudioSource() = default;
+  AudioSource();
   ~AudioSource() override;
 
   // Starts the clip from its beginning (also when already playing). A clip the bank does not hold
@@ -48,8 +64,12 @@ class AudioSource : public Component {
 
  private:
   friend class AudioMixer;
+  // `n` (at most the clip's length - pos) samples from frame `pos` of the clip being played.
+  const float* SamplesAt(uint64_t pos, uint64_t n) const;
+
   AudioMixer* mixer_ = nullptr;  // set while this source is one of the mixer's voices
-  std::shared_ptr<const std::vector<float>> samples_;
+  std::shared_ptr<const ClipData> samples_;
+  mutable std::unique_ptr<ClipReader> reader_;  // a streamed clip's open file and its buffered piece
   std::string playingName_;  // the clip name Play started; a changed clip field ends the voice
   uint64_t position_ = 0;    // frames into samples_
 };
@@ -71,8 +91,12 @@ class AudioMixer {
   // Length in seconds; 0 for an unknown clip.
   double ClipLength(std::string_view name) const;
   size_t ClipCount() const { return clips_.size(); }
-  std::shared_ptr<const std::vector<float>> FindClip(std::string_view name) const;
+  std::shared_ptr<const ClipData> FindClip(std::string_view name) const;
+  // True for a clip read from its file while it plays rather than held decoded.
+  bool IsStreamed(std::string_view name) const;
 
+  // WAV files at the mixer's rate longer than this are streamed from their file.
+  static constexpr double kStreamFromSeconds = 8;
   // Loads every *.wav file of a folder as a clip named by its file stem. A bad file is skipped with one
   // log line naming the file and the reason (once per file for the mixer's life). Returns the clips loaded.
   int LoadWavFolder(const std::filesystem::path& dir);
@@ -98,7 +122,7 @@ class AudioMixer {
   void RemoveVoice(AudioSource& source);
   void ReportMissing(std::string_view name);
 
-  std::unordered_map<std::string, std::shared_ptr<const std::vector<float>>> clips_;
+  std::unordered_map<std::string, std::shared_ptr<const ClipData>> clips_;
   std::vector<AudioSource*> voices_;
   std::set<std::string, std::less<>> reported_;  // missing clips and bad files already logged
   double frameClock_ = 0;                        // frames of real time so far, with the fraction

@@ -262,5 +262,62 @@ TEST(AudioWav, FolderLoadsGoodFilesAndNamesEachBadOneOnce) {
   fs::remove_all(dir);
 }
 
+TEST_F(Mixer, LongFilesPlayFromTheFileAsTheHeldSamplesWould) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("brakmoor_stream_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // Stereo music just over the streaming length, with a pattern that tells every frame apart.
+  const int frames = static_cast<int>(AudioMixer::kStreamFromSeconds * AudioMixer::kSampleRate) + 5000;
+  std::vector<int16_t> pcm;
+  for (int i = 0; i < frames; ++i) {
+    pcm.push_back(static_cast<int16_t>((i % 3001) * 5 - 7000));
+    pcm.push_back(static_cast<int16_t>((i % 17) * 300));
+  }
+  const std::vector<uint8_t> bytes = Wav(2, 44100, 16, pcm);
+  std::ofstream(dir / "music.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::vector<uint8_t> shortBytes = Wav(1, 44100, 16, {100, 200});
+  std::ofstream(dir / "click.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(shortBytes.data()), static_cast<std::streamsize>(shortBytes.size()));
+  std::string error;
+  const std::vector<float> whole = *AudioMixer::DecodeWav(bytes, error);
+
+  ASSERT_EQ(mixer.LoadWavFolder(dir), 2);
+  EXPECT_TRUE(mixer.IsStreamed("music"));
+  EXPECT_FALSE(mixer.IsStreamed("click")) << "short effects stay decoded";
+  EXPECT_NEAR(mixer.ClipLength("music"), static_cast<double>(frames) / 44100, 1e-9);
+
+  AudioSource* music = Source("music", true);
+  music->Play();
+  // Spans of a frame's length from the start, then across the loop's wrap to the start again.
+  int at = 0;
+  auto expectSpan = [&](int count) {
+    std::vector<float> got = Left(count);
+    for (int i = 0; i < count; ++i)
+      ASSERT_EQ(got[i], whole[static_cast<size_t>((at + i) % frames)]) << "frame " << at + i;
+    AdvanceFrames(count);
+    at = (at + count) % frames;
+  };
+  while (at < 40000) expectSpan(882);
+  AdvanceFrames(frames - 440 - at);
+  at = frames - 440;
+  expectSpan(882);
+  expectSpan(882);
+  EXPECT_TRUE(music->isPlaying());
+
+  // The file cut short while playing: what is gone is silence, named once, and nothing breaks.
+  fs::resize_file(dir / "music.wav", 44 + 12 + 2 * 2 * 20000);
+  Log::SetEchoToStderr(false);
+  Log::ClearCapture();
+  music->Play();
+  AdvanceFrames(30000);
+  std::vector<float> gone = Left(882);
+  for (float v : gone) EXPECT_EQ(v, 0.0f);
+  EXPECT_EQ(Log::Captured().size(), 1u);
+  EXPECT_TRUE(Log::Contains("music.wav: could not be read while playing"));
+  Log::SetEchoToStderr(true);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace bm

@@ -8,7 +8,8 @@ namespace {
 
 TEST(LaunchOptions, ReadsEveryOption) {
   LaunchParse p = ParseLaunchOptions(
-      {"--prefs", "/tmp/p.json", "--map", "7", "--offscreen", "/tmp/s.png", "--frames", "30", "--size", "1280x720"});
+      {"--prefs", "/tmp/p.json", "--map", "7", "--offscreen", "/tmp/s.png", "--frames", "30", "--size", "1280x720",
+       "--renderer", "software"});
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.prefsPath, "/tmp/p.json");
   EXPECT_EQ(p.options.map, 7);
@@ -16,6 +17,8 @@ TEST(LaunchOptions, ReadsEveryOption) {
   EXPECT_EQ(p.options.frames, 30);
   EXPECT_EQ(p.options.width, 1280);
   EXPECT_EQ(p.options.height, 720);
+  EXPECT_EQ(p.options.renderer, RendererChoice::Software);
+  EXPECT_EQ(ParseLaunchOptions({"--renderer", "accelerated"}).options.renderer, RendererChoice::Accelerated);
 
   LaunchParse none = ParseLaunchOptions({});
   ASSERT_EQ(none.error, "");
@@ -23,6 +26,7 @@ TEST(LaunchOptions, ReadsEveryOption) {
   EXPECT_EQ(none.options.frames, 1);
   EXPECT_EQ(none.options.width, 854);
   EXPECT_EQ(none.options.height, 480);
+  EXPECT_EQ(none.options.renderer, RendererChoice::Auto);
   EXPECT_TRUE(ParseLaunchOptions({"--help"}).options.help);
 }
 
@@ -44,12 +48,35 @@ TEST(LaunchOptions, RefusesBadArguments) {
       {"--offscreen", ""},
       {"--frames", "5"},  // only meaningful off-screen
       {"--prefs", ""},
+      {"--renderer", "gl"},
+      {"--renderer", ""},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(::testing::PrintToString(args));
     LaunchParse p = ParseLaunchOptions(args);
     EXPECT_NE(p.error, "");
     EXPECT_EQ(p.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(RendererChoice, AutoDrawsWithOurRasteriserWhereGlWouldBeSoftwareToo) {
+  struct Case {
+    RendererChoice asked;
+    GlDriverProbe probe;
+    RendererChoice use;
+  };
+  using R = RendererChoice;
+  const Case cases[] = {
+      {R::Auto, {.gpuNode = true, .forcedSoftware = false}, R::Accelerated},
+      {R::Auto, {.gpuNode = false, .forcedSoftware = false}, R::Software},
+      {R::Auto, {.gpuNode = true, .forcedSoftware = true}, R::Software},
+      {R::Accelerated, {.gpuNode = false, .forcedSoftware = true}, R::Accelerated},  // the player's choice stands
+      {R::Software, {.gpuNode = true, .forcedSoftware = false}, R::Software},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << RendererChoiceName(c.asked) << " gpu " << c.probe.gpuNode << " forced "
+                                    << c.probe.forcedSoftware);
+    EXPECT_EQ(ResolveRenderer(c.asked, c.probe), c.use);
   }
 }
 

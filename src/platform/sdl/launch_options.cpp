@@ -33,7 +33,8 @@ LaunchParse ParseLaunchOptions(const std::vector<std::string>& args) {
       continue;
     }
     bool takesValue =
-        arg == "--prefs" || arg == "--map" || arg == "--offscreen" || arg == "--frames" || arg == "--size";
+        arg == "--prefs" || arg == "--map" || arg == "--offscreen" || arg == "--frames" || arg == "--size" ||
+        arg == "--renderer";
     if (!takesValue) return fail("unknown argument '" + arg + "'");
     if (i + 1 >= args.size()) return fail(arg + " needs a value");
     const std::string& value = args[++i];
@@ -47,6 +48,10 @@ LaunchParse ParseLaunchOptions(const std::vector<std::string>& args) {
     } else if (arg == "--offscreen") {
       if (value.empty()) return fail("--offscreen needs a file name");
       o.offscreenPath = value;
+    } else if (arg == "--renderer") {
+      auto choice = ParseRendererChoice(value);
+      if (!choice) return fail("--renderer must be auto, software or accelerated");
+      o.renderer = *choice;
     } else if (arg == "--frames") {
       auto n = ParseInt(value, 1, L::kMaxFrames);
       if (!n) return fail("--frames must be a whole number from 1 to " + std::to_string(L::kMaxFrames));
@@ -73,6 +78,9 @@ std::string LaunchUsage() {
          "  --prefs FILE       preference file (default: the player's data folder)\n"
          "  --map N            start straight in a battle on map N (stored in the preferences);\n"
          "                     without it the game opens on its title screen and map list\n"
+         "  --renderer R       how the window draws: accelerated (the GPU through SDL), software (our\n"
+         "                     rasteriser, no GL), or auto (default: software where GL would be a\n"
+         "                     software driver itself, as on a machine without a GPU)\n"
          "  --offscreen FILE   no window: run frames and write the last one to FILE as a PNG\n"
          "  --frames N         off-screen frames of 0.02 s (default 1)\n"
          "  --size WxH         off-screen picture size (default 854x480)\n"

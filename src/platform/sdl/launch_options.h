@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/renderer_choice.h"
+
 namespace bm {
 
 struct LaunchOptions {
@@ -13,6 +15,7 @@ struct LaunchOptions {
   std::string offscreenPath;      // non-empty: no window, write the last frame here as a PNG
   int frames = 1;                 // off-screen frames of 0.02 s
   int width = 854, height = 480;  // off-screen picture size
+  RendererChoice renderer = RendererChoice::Auto;  // how the window draws
   bool help = false;
 
   static constexpr int kMaxMap = 999;

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "platform/application.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/window_surface_device.h"
 
 namespace bm {
 namespace {
@@ -33,39 +34,60 @@ bool SdlApp::Open(const SdlAppOptions& options) {
     return false;
   }
   sdlStarted_ = true;
+  RendererChoice use = ResolveRenderer(options.renderer, ProbeGlDriver());
+  // Left alone, SDL backs a window surface with a GL renderer when it can: ours must not load GL.
+  if (use == RendererChoice::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                              options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     Log::Warning(std::string("No window: ") + SDL_GetError());
     return false;
   }
-  Uint32 flags = SDL_RENDERER_ACCELERATED | (engine_.time.vSyncCount > 0 ? SDL_RENDERER_PRESENTVSYNC : 0);
-  renderer_ = SDL_CreateRenderer(window_, -1, flags);
-  if (!renderer_) {
-    Log::Warning(std::string("No accelerated renderer (") + SDL_GetError() + "), drawing in software");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (use == RendererChoice::Accelerated) {
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (engine_.time.vSyncCount > 0 ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (renderer_) {
+      drawer_ = std::make_unique<SdlRenderer>(renderer_);
+    } else {
+      Log::Warning(std::string("No accelerated renderer (") + SDL_GetError() + "), drawing in software");
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
   }
-  if (!renderer_) {
-    Log::Warning(std::string("No renderer: ") + SDL_GetError());
-    return false;
+  if (!drawer_) {
+    auto device = std::make_unique<WindowSurfaceDevice>(window_);
+    surface_ = device.get();
+    drawer_ = std::make_unique<SdlRenderer>(std::move(device));
   }
   vSync_ = engine_.time.vSyncCount > 0 ? 1 : 0;
-  drawer_ = std::make_unique<SdlRenderer>(renderer_);
   drawer_->AttachTo(engine_);
   RefreshMetrics();
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
   const WindowMetrics& m = router_.metrics();
-  Log::Write(std::string("Window ") + std::to_string(m.pixelWidth) + "x" + std::to_string(m.pixelHeight) +
-             " pixels, renderer " + (info.name ? info.name : "?") +
-             ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ""));
+  std::string how = "our rasteriser into the window surface";
+  if (renderer_) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    how = std::string("renderer ") + (info.name ? info.name : "?") +
+          ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : "");
+  }
+  Log::Write("Window " + std::to_string(m.pixelWidth) + "x" + std::to_string(m.pixelHeight) + " pixels, " + how);
   return true;
 }
 
 void SdlApp::RefreshMetrics() {
   WindowMetrics m;
   SDL_GetWindowSize(window_, &m.windowWidth, &m.windowHeight);
-  if (SDL_GetRendererOutputSize(renderer_, &m.pixelWidth, &m.pixelHeight) != 0) {
+  if (surface_) {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    SDL_GetWindowSizeInPixels(window_, &m.pixelWidth, &m.pixelHeight);
+#else
+    m.pixelWidth = m.windowWidth;
+    m.pixelHeight = m.windowHeight;
+#endif
+    m.pixelWidth = std::max(1, m.pixelWidth);
+    m.pixelHeight = std::max(1, m.pixelHeight);
+    if (m.pixelWidth != surface_->width() || m.pixelHeight != surface_->height())
+      surface_->Resize(m.pixelWidth, m.pixelHeight);
+  } else if (SDL_GetRendererOutputSize(renderer_, &m.pixelWidth, &m.pixelHeight) != 0) {
     m.pixelWidth = m.windowWidth;
     m.pixelHeight = m.windowHeight;
   }
@@ -121,7 +143,7 @@ void SdlApp::CoverDisplay() {
 
 void SdlApp::SyncVSync() {
   int want = engine_.time.vSyncCount > 0 ? 1 : 0;
-  if (want == vSync_) return;
+  if (want == vSync_ || !renderer_) return;  // a window surface has no vertical sync: the pacing keeps time
   vSync_ = want;
   if (SDL_RenderSetVSync(renderer_, want) != 0)
     Log::Warning(std::string("Vertical sync not changed: ") + SDL_GetError());
@@ -147,7 +169,7 @@ bool SdlApp::PumpEvents() {
 }
 
 void SdlApp::Run() {
-  if (!renderer_) return;
+  if (!drawer_) return;
   running_ = true;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   auto now = [frequency] { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency; };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/sdl_input.h"
 
 struct SDL_Window;
@@ -13,11 +14,13 @@ struct SDL_Renderer;
 namespace bm {
 
 class SdlRenderer;
+class WindowSurfaceDevice;
 
 struct SdlAppOptions {
   std::string title = "Brakmoor";
   int width = 854;  // window size in window coordinates
   int height = 480;
+  RendererChoice renderer = RendererChoice::Auto;  // see ResolveRenderer
 };
 
 class SdlApp {
@@ -27,7 +30,8 @@ class SdlApp {
   SdlApp(const SdlApp&) = delete;
   SdlApp& operator=(const SdlApp&) = delete;
 
-  // Starts SDL, opens the window and its renderer, and becomes the engine's render step.
+  // Starts SDL, opens the window and its renderer (SDL's accelerated one, or our rasteriser into the
+  // window's surface), and becomes the engine's render step.
   // False (with a warning) when there is no display or SDL refuses.
   bool Open(const SdlAppOptions& options = {});
   // Runs frames until the window is closed or Quit() is called.
@@ -45,7 +49,8 @@ class SdlApp {
   Engine& engine_;
   SdlEventRouter router_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // null when our rasteriser draws into the window surface
+  WindowSurfaceDevice* surface_ = nullptr;  // that device, owned by drawer_
   std::unique_ptr<SdlRenderer> drawer_;
   bool running_ = false;
   bool sdlStarted_ = false;

@@ -466,6 +466,16 @@ SoftDevice::SoftDevice(int width, int height, int threads)
 
 SoftDevice::~SoftDevice() = default;
 
+void SoftDevice::Resize(int width, int height) {
+  prims_.clear();  // drawn for the old size
+  queuedArea_ = 0;
+  width_ = width;
+  height_ = height;
+  pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  hasClip_ = false;
+  viewport_ = clip_ = {0, 0, width, height};
+}
+
 DeviceTexture* SoftDevice::CreateTexture(int w, int h, const void* rgba) {
   if (w <= 0 || h <= 0) {
     error_ = "texture size " + std::to_string(w) + "x" + std::to_string(h) + " is not drawable";

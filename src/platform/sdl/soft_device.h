@@ -43,6 +43,8 @@ class SoftDevice final : public DrawDevice {
   bool software() const override { return true; }
   std::string LastError() const override { return error_; }
 
+  // A new target size, cleared to transparent black, with no viewport or clip; textures stay.
+  void Resize(int width, int height);
   int width() const { return width_; }
   int height() const { return height_; }
   // Off: every triangle takes the general path (tests compare the two).
