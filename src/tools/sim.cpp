@@ -772,7 +772,10 @@ nlohmann::json VisibleEnemies() {
   return out;
 }
 
-int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// A finished run's engine left for the process's exit; kept reachable so a leak checker does not count it.
+Engine* leftForExit = nullptr;
+
+int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool processEndsAfter) {
   SimOptions o;
   std::string error;
   if (!ParseOptions(args, o, error)) {
@@ -820,7 +823,8 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     }
   }
   Trace trace(traceOut);
-  Engine engine;
+  auto ownedEngine = std::make_unique<Engine>();
+  Engine& engine = *ownedEngine;
   // Lines logged before the battle (a corrupt preference file kept aside) are told on standard
   // error at once and join the trace after its first line, the map.
   std::vector<std::string> early;
@@ -944,16 +948,19 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   err << "brakmoor-sim: map " << chosen << ", " << static_cast<double>(engine.time.frameCount) / kFramesPerSecond << " s, "
       << (GameController::isEndGame ? (gc && gc->helth > 0 ? "won" : "lost") : "undecided") << ", health "
       << (gc ? gc->helth : 0) << ", money " << (gc ? gc->money : 0) << "\n";
+  if (processEndsAfter && engine.prefs().Flush()) {
+    leftForExit = ownedEngine.release();
+  }
   return failedShots > 0 ? 2 : 0;
 }
 
 }  // namespace
 
-int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool processEndsAfter) {
   // A failure deep in a run (a full disk under the trace) ends it with a message, and the
   // temporary preference folder is still removed on the way out.
   try {
-    return RunSimUnguarded(args, out, err);
+    return RunSimUnguarded(args, out, err, processEndsAfter);
   } catch (const std::exception& e) {
     err << "brakmoor-sim: " << e.what() << "\n";
     return 2;
