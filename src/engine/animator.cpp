@@ -57,12 +57,34 @@ void Animator::AddClip(AnimationClip clip) {
   SortKeys(clip.alpha);
   SortKeys(clip.sprite);
   SortKeys(clip.events);
-  for (AnimationClip& c : clips_)
-    if (c.name == clip.name) {
-      c = std::move(clip);
+  const bool keys = !clip.position.empty() || !clip.angle.empty() || !clip.scale.empty() || !clip.color.empty() ||
+                    !clip.alpha.empty() || !clip.sprite.empty();
+  for (size_t i = 0; i < clips_.size(); ++i)
+    if (clips_[i].name == clip.name) {
+      clipQuiet_[i] = !keys && clip.events.empty();
+      clips_[i] = std::move(clip);
+      clipHasKeys_[i] = keys;
       return;
     }
+  clipQuiet_.push_back(!keys && clip.events.empty());
   clips_.push_back(std::move(clip));
+  clipHasKeys_.push_back(keys);
+}
+
+int Animator::IndexOf(const std::string& name) const {
+  for (size_t i = 0; i < clips_.size(); ++i)
+    if (clips_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+// Clips are only added or replaced in place, so indices hold until a new clip may match a name.
+void Animator::ResolveTransitions() {
+  if (resolvedClips_ == clips_.size()) return;
+  for (Transition& tr : transitions_) {
+    tr.fromIndex = IndexOf(tr.from);
+    tr.toIndex = IndexOf(tr.to);
+  }
+  resolvedClips_ = clips_.size();
 }
 
 bool Animator::HasClip(const std::string& name) const {
@@ -85,7 +107,13 @@ void Animator::Play(const std::string& name) {
 }
 
 void Animator::AddTransition(std::string from, std::string to, AnimatorCondition condition) {
-  transitions_.push_back({std::move(from), std::move(to), std::move(condition)});
+  Transition tr{std::move(from), std::move(to), std::move(condition)};
+  tr.fromAny = tr.from == kAnyClip;
+  tr.fromIndex = IndexOf(tr.from);
+  tr.toIndex = IndexOf(tr.to);
+  if (tr.condition.kind == AnimatorCondition::Kind::Bool) tr.slot = Slot(boolSlots_, boolValues_, tr.condition.parameter);
+  if (tr.condition.kind == AnimatorCondition::Kind::Int) tr.slot = Slot(intSlots_, intValues_, tr.condition.parameter);
+  transitions_.push_back(std::move(tr));
 }
 
 SpriteRenderer* Animator::Sprite() { return object().GetComponent<SpriteRenderer>(); }
@@ -123,7 +151,7 @@ void Animator::Leave() {
 
 void Animator::Apply() {
   const AnimationClip* clip = Clip();
-  if (!clip) return;
+  if (!clip || !clipHasKeys_[static_cast<size_t>(current_)]) return;
   SceneObject& o = object();
   const float t = time_;
   // Offsets go on as changes, so the game may move or turn the object while a clip plays.
@@ -194,12 +222,36 @@ void Animator::Advance(float seconds) {
   Apply();
 }
 
-bool Animator::Holds(const AnimatorCondition& c) const {
+// Advance for a clip with nothing to sample or fire (an idle loop): the same time arithmetic.
+void Animator::AdvanceQuiet(float seconds) {
+  if (finished_ || !(seconds > 0)) return;
+  const AnimationClip& clip = clips_[static_cast<size_t>(current_)];
+  const float length = std::max(0.0f, clip.length);
+  float to = time_ + seconds * speed;
+  for (int pass = 0;; ++pass) {
+    passBegins_ = false;
+    if (to < length) {
+      time_ = to;
+      return;
+    }
+    if (!clip.loop || length <= 0) {
+      time_ = length;
+      finished_ = true;
+      return;
+    }
+    to -= length;
+    passBegins_ = true;
+    if (pass >= kMaxPassesPerStep) to = std::fmod(to, length);
+  }
+}
+
+bool Animator::Holds(const Transition& tr) const {
+  const AnimatorCondition& c = tr.condition;
   switch (c.kind) {
     case AnimatorCondition::Kind::Bool:
-      return GetBool(c.parameter) == c.flag;
+      return (boolValues_[tr.slot] != 0) == c.flag;
     case AnimatorCondition::Kind::Int:
-      return GetInteger(c.parameter) == c.value;
+      return intValues_[tr.slot] == c.value;
     case AnimatorCondition::Kind::ClipEnded:
       return finished_;
   }
@@ -207,12 +259,18 @@ bool Animator::Holds(const AnimatorCondition& c) const {
 }
 
 void Animator::CheckTransitions() {
+  if (transitions_.empty()) return;
+  ResolveTransitions();
   for (const Transition& tr : transitions_) {
-    const std::string& now = current();
-    if (tr.to == now || (tr.from != kAnyClip && tr.from != now)) continue;
-    if (!Holds(tr.condition)) continue;
-    const std::string to = tr.to;  // Play may not touch transitions_, but keep the name safe anyway
-    Play(to);
+    if (IsNow(tr.toIndex, tr.to) || (!tr.fromAny && !IsNow(tr.fromIndex, tr.from))) continue;
+    if (!Holds(tr)) continue;
+    if (tr.toIndex >= 0) {
+      Leave();
+      Enter(tr.toIndex);
+    } else {
+      const std::string to = tr.to;  // no such clip: Play tells the log
+      Play(to);
+    }
     return;
   }
 }
@@ -222,7 +280,11 @@ void Animator::Start() {
 }
 
 void Animator::Update() {
-  Advance(useRealTime ? engine().time.unscaledDeltaTime : engine().time.deltaTime);
+  const float seconds = useRealTime ? engine().time.unscaledDeltaTime : engine().time.deltaTime;
+  if (current_ >= 0 && clipQuiet_[static_cast<size_t>(current_)])
+    AdvanceQuiet(seconds);
+  else
+    Advance(seconds);
   CheckTransitions();
 }
 

@@ -69,16 +69,16 @@ class Animator : public Component {
   bool useRealTime = false;  // run on real time, so UI clips play while the game is paused
   float speed = 1;           // clip seconds per clock second
 
-  // Parameters are found by name without building a string: towers set theirs every frame.
-  void SetInteger(std::string_view name, int value) { Put(ints_, name, value); }
+  // Parameters are found by name without building a string; an unset one reads 0 / false.
+  void SetInteger(std::string_view name, int value) { intValues_[Slot(intSlots_, intValues_, name)] = value; }
   int GetInteger(std::string_view name) const {
-    auto it = ints_.find(name);
-    return it == ints_.end() ? 0 : it->second;
+    auto it = intSlots_.find(name);
+    return it == intSlots_.end() ? 0 : intValues_[it->second];
   }
-  void SetBool(std::string_view name, bool value) { Put(bools_, name, value); }
+  void SetBool(std::string_view name, bool value) { boolValues_[Slot(boolSlots_, boolValues_, name)] = value; }
   bool GetBool(std::string_view name) const {
-    auto it = bools_.find(name);
-    return it != bools_.end() && it->second;
+    auto it = boolSlots_.find(name);
+    return it != boolSlots_.end() && boolValues_[it->second];
   }
 
   // Adds or replaces a clip by name. The first clip added plays at Start unless one was played.
@@ -102,31 +102,46 @@ class Animator : public Component {
   void Update() override;
 
  private:
+  // A transition keeps its clips as indices and its parameter as a slot, so the per-frame check
+  // compares numbers; the names stay for clips added later and for the log.
   struct Transition {
     std::string from, to;
     AnimatorCondition condition;
+    bool fromAny = false;
+    int fromIndex = -1, toIndex = -1;  // -1: no clip of that name (yet)
+    size_t slot = 0;                   // the Bool or Int parameter's value slot
   };
 
-  template <class Map, class V>
-  static void Put(Map& map, std::string_view name, V value) {
-    if (auto it = map.find(name); it != map.end())
-      it->second = value;
-    else
-      map.emplace(std::string(name), value);
+  // The value slot of a parameter, made (reading 0 / false) on first use.
+  template <class Values>
+  static size_t Slot(std::map<std::string, size_t, std::less<>>& slots, Values& values, std::string_view name) {
+    if (auto it = slots.find(name); it != slots.end()) return it->second;
+    slots.emplace(std::string(name), values.size());
+    values.push_back({});
+    return values.size() - 1;
   }
+  int IndexOf(const std::string& name) const;
+  // Whether the playing clip is the one named by a transition end (an empty name is "no clip").
+  bool IsNow(int index, const std::string& name) const { return current_ >= 0 ? index == current_ : name.empty(); }
+  void ResolveTransitions();
   const AnimationClip* Clip() const { return current_ < 0 ? nullptr : &clips_[static_cast<size_t>(current_)]; }
   void Enter(int index);
   void Leave();
   void Apply();
   bool FireEvents(float from, float to, bool includeFrom);
-  bool Holds(const AnimatorCondition& c) const;
+  void AdvanceQuiet(float seconds);
+  bool Holds(const Transition& tr) const;
   void CheckTransitions();
   SpriteRenderer* Sprite();
 
-  std::map<std::string, int, std::less<>> ints_;
-  std::map<std::string, bool, std::less<>> bools_;
+  std::map<std::string, size_t, std::less<>> intSlots_, boolSlots_;
+  std::vector<int> intValues_;
+  std::vector<char> boolValues_;
   std::vector<AnimationClip> clips_;
+  std::vector<char> clipHasKeys_;  // per clip: it animates something, so Apply has work
+  std::vector<char> clipQuiet_;    // per clip: no keys and no events, so a step only moves its time
   std::vector<Transition> transitions_;
+  size_t resolvedClips_ = 0;  // clips_.size() when the transitions' indices were last found
   int current_ = -1;
   float time_ = 0;
   bool finished_ = false;

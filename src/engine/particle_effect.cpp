@@ -63,6 +63,7 @@ void ParticleEffect::Clear(bool withChildren) {
     p->live_.clear();
     p->overflow_.clear();
     p->views_.clear();
+    p->viewsStale_ = false;
     if (p->state_ == State::Stopping) p->state_ = State::Stopped;
   }
 }
@@ -193,7 +194,8 @@ void ParticleEffect::Emit(double birth, const Pose& pose, const Pose& previous, 
   live_.push_back(p);
 }
 
-void ParticleEffect::FillViews(const Pose& pose) {
+void ParticleEffect::FillViews(const Pose& pose) const {
+  viewsStale_ = false;
   views_.resize(live_.size());
   const float r = pose.angle * kDeg2Rad, c = std::cos(r), s = std::sin(r);
   for (size_t i = 0; i < live_.size(); ++i) {
@@ -265,7 +267,7 @@ void ParticleEffect::Advance(double seconds) {
 
   lastPose_ = pose;
   havePose_ = true;
-  FillViews(pose);
+  viewsStale_ = true;
 }
 
 }  // namespace bm

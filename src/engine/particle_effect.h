@@ -39,8 +39,12 @@ class ParticleEffect : public Component {
  public:
   std::string sprite = "white";  // picture of every particle
   int sortingOrder = 40;
-  // The live particles to draw this frame.
-  const std::vector<ParticleView>& particles() const { return views_; }
+  // The live particles to draw this frame. Built on first request after a step, so a run
+  // that draws nothing (the simulator) never pays for them.
+  const std::vector<ParticleView>& particles() const {
+    if (viewsStale_) FillViews(lastPose_);
+    return views_;
+  }
 
   // --- Run ---
   float duration = 1;             // seconds of emission per run (unless looping)
@@ -131,7 +135,7 @@ class ParticleEffect : public Component {
   void Advance(double seconds);
   void Emit(double birth, const Pose& pose, const Pose& previous, double stepStart, double stepLength);
   void Integrate(Particle& p, float dt) const;
-  void FillViews(const Pose& pose);
+  void FillViews(const Pose& pose) const;
   Pose CurrentPose() const;
   float Uniform();  // [0, 1)
   float Draw(FloatRange r) { return r.min + (r.max - r.min) * Uniform(); }
@@ -148,7 +152,9 @@ class ParticleEffect : public Component {
   bool seeded_ = false;
   std::vector<Particle> live_;       // moved and drawn, oldest first
   std::vector<double> overflow_;     // death moments of living births beyond maxParticles
-  std::vector<ParticleView> views_;
+  // Views of live_ at the last step's pose (lastPose_); stale until particles() asks for them.
+  mutable std::vector<ParticleView> views_;
+  mutable bool viewsStale_ = false;
 };
 
 }  // namespace bm

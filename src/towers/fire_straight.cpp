@@ -30,6 +30,14 @@ SceneObject* HandOf(const T* tutorial) {
   }
 }
 
+// An enemy's "target gone" call back to the rocket homing on it.
+struct TargetLost {
+  Ref<CartrigdeRocket> rocket;
+  void operator()() const {
+    if (CartrigdeRocket* r = rocket.get()) r->TargetNull();
+  }
+};
+
 bool OnMapOne() { return GameController::instan && GameController::instan->mapIndex == 1; }
 
 }  // namespace
@@ -233,10 +241,9 @@ void CartrigdeRocket::Update() {
   Enemy* e = ParentFireCreacker::EnemyOf(target);
   if (target && e && e->heart > kAliveHeart) {
     MoveToTarget(target);
-    Ref<CartrigdeRocket> self(this);
-    e->dele_CheckTargetNull = [self] {
-      if (CartrigdeRocket* r = self.get()) r->TargetNull();
-    };
+    // Set every frame: unchanged when it already calls this rocket.
+    const auto* held = e->dele_CheckTargetNull.target<TargetLost>();
+    if (!held || held->rocket.get() != this) e->dele_CheckTargetNull = TargetLost{Ref<CartrigdeRocket>(this)};
     if (Vec2::Distance(object().position().xy(), target->position().xy()) < kHitDistance) {
       CallSoundSingle(clip);
       e->LossHeartEnemy(damage);

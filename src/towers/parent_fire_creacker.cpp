@@ -45,6 +45,14 @@ float FacingAngle(Vec3 from, Vec3 to) {
   return std::atan2(to.y - from.y, to.x - from.x) * kRad2Deg + ParentFireCreacker::kFacingOffset;
 }
 
+// An enemy's "target gone" call back to the tower aiming at it.
+struct TargetLost {
+  Ref<ParentFireCreacker> tower;
+  void operator()() const {
+    if (ParentFireCreacker* t = tower.get()) t->targetInSubway();
+  }
+};
+
 float Wrap360(float a) {
   a = std::fmod(a, 360.0f);
   return a < 0 ? a + 360 : a;
@@ -60,7 +68,6 @@ float DeltaAngle(float a, float b) {
 }
 
 Enemy* ParentFireCreacker::EnemyOf(SceneObject* o) { return o ? o->GetComponent<Enemy>() : nullptr; }
-SceneObject* ParentFireCreacker::Turret() const { return At(fireCreackerRotat, levelIndex); }
 float ParentFireCreacker::DamageNow() const { return At(damagePerLevel, levelIndex); }
 float ParentFireCreacker::RangeNow() const { return At(sphereGunPerLevel, levelIndex); }
 bool ParentFireCreacker::OnTutorialMap() const { return GameController::instan && GameController::instan->mapIndex == 1; }
@@ -125,10 +132,9 @@ void ParentFireCreacker::CommonFireCreacker() {
     Rotation(target);
     if (SceneObject* shadow = At(fireCreackerShadow, levelIndex)) shadow->SetPosition(posSadow[levelIndex]);
     if (Enemy* e = EnemyOf(target)) {
-      Ref<ParentFireCreacker> self(this);
-      e->dele_CheckTargetNull = [self] {
-        if (ParentFireCreacker* t = self.get()) t->targetInSubway();
-      };
+      // Set every frame the target stays in sight: unchanged when it already calls this tower.
+      const auto* held = e->dele_CheckTargetNull.target<TargetLost>();
+      if (!held || held->tower.get() != this) e->dele_CheckTargetNull = TargetLost{Ref<ParentFireCreacker>(this)};
     }
   } else {
     targetToFire.Reset();
@@ -146,7 +152,7 @@ bool ParentFireCreacker::CheckEnemy() {
   return false;
 }
 
-void ParentFireCreacker::OnOffAnimationGun(std::string_view on) {
+void ParentFireCreacker::TellGun(bool on) {
   SceneObject* turret = Turret();
   if (!turret) return;
   // Called every frame by idle towers: the turret's animator is looked up once per turret (a level's
@@ -157,7 +163,7 @@ void ParentFireCreacker::OnOffAnimationGun(std::string_view on) {
     gunOn_ = -1;
   }
   // Only this tower sets its turret's "isGun": tell the animator when it changes.
-  const int wanted = on == "On" ? 1 : 0;
+  const int wanted = on ? 1 : 0;
   if (gunAnimator_ && wanted != gunOn_) {
     gunAnimator_->SetBool("isGun", wanted == 1);
     gunOn_ = wanted;

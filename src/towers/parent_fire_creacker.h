@@ -113,7 +113,8 @@ class ParentFireCreacker : public Component {
   // Targeting and aiming.
   void CommonFireCreacker();
   bool CheckEnemy();
-  void OnOffAnimationGun(std::string_view on);
+  // "On" or "Off"; inline so the literal's test folds away and an unchanged gun costs a compare.
+  void OnOffAnimationGun(std::string_view on) { SwitchGun(on == "On"); }
   void LossHeartTarget(float damage, SceneObject* enemy, int efx);
   void LossHeartTarget(float damage, SceneObject* enemy);
   SceneObject* ChoseTarget(const std::string& modeName);
@@ -159,7 +160,11 @@ class ParentFireCreacker : public Component {
   void CallSoundSingle(const AudioClip& c);
 
   // The turret of the current level, or nullptr.
-  SceneObject* Turret() const;
+  SceneObject* Turret() const {
+    return levelIndex >= 0 && static_cast<size_t>(levelIndex) < fireCreackerRotat.size()
+               ? fireCreackerRotat[static_cast<size_t>(levelIndex)]
+               : nullptr;
+  }
   // Per-level entries read safely (0 past the end of a short table).
   float DamageNow() const;
   float RangeNow() const;
@@ -176,6 +181,13 @@ class ParentFireCreacker : public Component {
   SceneObject* PickThrough(Camera* camera);
 
  private:
+  void SwitchGun(bool on) {
+    // Called every frame by idle towers: nothing to tell while the turret and the flag stay.
+    if (gunTurret_ && Turret() == gunTurret_ && static_cast<int>(on) == gunOn_) return;
+    TellGun(on);
+  }
+  void TellGun(bool on);
+
   SceneObject* gunTurret_ = nullptr;  // the turret whose animator is kept below
   Animator* gunAnimator_ = nullptr;
   int gunOn_ = -1;  // the "isGun" last given to gunAnimator_ (-1: not yet)
