@@ -158,6 +158,37 @@ TEST_F(AnimatorTest, TransitionsFollowParameters) {
   EXPECT_EQ(anim->current(), "idle");
 }
 
+TEST_F(AnimatorTest, TransitionsFindClipsAddedOrReplacedAfterThem) {
+  Animator* anim = Make();
+  anim->AddClip({.name = "idle", .loop = true});
+  anim->AddTransition("idle", "gun", AnimatorCondition::If("isGun"));
+  anim->AddTransition("gun", "idle", AnimatorCondition::If("isGun", false));
+  anim->SetBool("isGun", true);
+  driver.Step();
+  EXPECT_EQ(anim->current(), "idle");  // no "gun" clip yet: Play tells the log, nothing switches
+
+  anim->AddClip({.name = "gun", .length = 0.5f, .loop = true});
+  driver.Step();
+  EXPECT_EQ(anim->current(), "gun");
+  anim->AddClip({.name = "idle", .length = 2, .loop = true});  // replaced in place
+  anim->SetBool("isGun", false);
+  driver.Step();
+  EXPECT_EQ(anim->current(), "idle");
+}
+
+TEST_F(AnimatorTest, AnIdleLoopKeepsTheSameTimeAsOneWithEvents) {
+  // A clip with nothing to sample or fire takes a shorter step; its time must not drift from the full one.
+  Animator* quiet = Make();
+  Animator* busy = Make();
+  quiet->AddClip({.name = "loop", .length = 0.07f, .loop = true});
+  busy->AddClip(Clip("loop", 0.07f, true, {{0.05f, "tick"}}));
+  for (int i = 0; i < 60; ++i) {
+    driver.Step();
+    ASSERT_EQ(quiet->clipTime(), busy->clipTime()) << "step " << i;
+  }
+  EXPECT_EQ(fired.size(), 17u);  // 1.2 s over 0.07 s passes
+}
+
 TEST_F(AnimatorTest, RealTimeClipsRunWhileTheGameIsPaused) {
   Animator* game = Make();
   Animator* ui = Make();

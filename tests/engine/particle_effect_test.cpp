@@ -218,6 +218,11 @@ TEST_F(ParticleEffectTest, WorldSpaceParticlesStayBehindAndLocalOnesFollowTheObj
   EXPECT_NEAR(l.position.x, 5 - 0.4f, 1e-4);  // 0.4 along the object's up, now pointing -x
   EXPECT_NEAR(l.position.y, 1, 1e-4);
   EXPECT_NEAR(l.angle, 90, 1e-4);
+
+  // Views are built when asked for, yet show the last step's pose: moving the object after the
+  // step does not move the local particle until the next step.
+  local->object().localPosition = {7, 1, 0};
+  EXPECT_NEAR(local->particles()[0].position.x, 5 - 0.4f, 1e-4);
 }
 
 TEST_F(ParticleEffectTest, WorldSpaceBirthsSpreadAlongTheObjectsPathWithinAFrame) {
