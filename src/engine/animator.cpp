@@ -79,7 +79,6 @@ int Animator::IndexOf(const std::string& name) const {
 
 // Clips are only added or replaced in place, so indices hold until a new clip may match a name.
 void Animator::ResolveTransitions() {
-  if (resolvedClips_ == clips_.size()) return;
   for (Transition& tr : transitions_) {
     tr.fromIndex = IndexOf(tr.from);
     tr.toIndex = IndexOf(tr.to);
@@ -245,7 +244,7 @@ void Animator::AdvanceQuiet(float seconds) {
   }
 }
 
-bool Animator::Holds(const Transition& tr) const {
+inline bool Animator::Holds(const Transition& tr) const {
   const AnimatorCondition& c = tr.condition;
   switch (c.kind) {
     case AnimatorCondition::Kind::Bool:
@@ -260,7 +259,7 @@ bool Animator::Holds(const Transition& tr) const {
 
 void Animator::CheckTransitions() {
   if (transitions_.empty()) return;
-  ResolveTransitions();
+  if (resolvedClips_ != clips_.size()) ResolveTransitions();
   for (const Transition& tr : transitions_) {
     if (IsNow(tr.toIndex, tr.to) || (!tr.fromAny && !IsNow(tr.fromIndex, tr.from))) continue;
     if (!Holds(tr)) continue;
