@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -119,6 +120,7 @@ struct Physics2D::Impl {
     PlaceAt(s, p.xy(), s.object->angle());
     Shape(s);
     s.layer = s.object->layer();
+    ++layerChanges[static_cast<size_t>(s.layer)];
     s.mover = IsMover(*s.object);
     s.proxy = TreeOf(s).CreateProxy(s.Aabb(), &s);
     s.built = true;
@@ -169,6 +171,7 @@ struct Physics2D::Impl {
     float a = s.object->angle();
     if (p.x == s.pos.x && p.y == s.pos.y && a == s.angle) return;
     b2Vec2 displacement(p.x - s.pos.x, p.y - s.pos.y);
+    NoteMove(s, displacement, a != s.angle);
     PlaceAt(s, p.xy(), a);
     TreeOf(s).MoveProxy(s.proxy, s.Aabb(), displacement);
   }
@@ -176,6 +179,23 @@ struct Physics2D::Impl {
   void SyncAll() {
     Flush();
     for (ShapeRec* s : ordered) SyncPose(*s);
+    CommitMoves();
+  }
+
+  // A sync pass moves each shape once: its largest move per layer joins the layer's travel after it.
+  void NoteMove(const ShapeRec& s, b2Vec2 displacement, bool turned) {
+    const auto l = static_cast<size_t>(s.layer);
+    // Turning moves a shape only when it is not a circle on its object's centre.
+    if (turned && (!s.isCircle || s.circle.m_p.x != 0 || s.circle.m_p.y != 0)) ++layerChanges[l];
+    const double d = std::hypot(static_cast<double>(displacement.x), static_cast<double>(displacement.y));
+    if (d > passMoves[l]) passMoves[l] = d;
+    movedInPass = true;
+  }
+  void CommitMoves() {
+    if (!movedInPass) return;
+    for (size_t l = 0; l < passMoves.size(); ++l) layerTravel[l] += passMoves[l];
+    passMoves.fill(0);
+    movedInPass = false;
   }
 
   // New colliders enter the world before a query; moved objects only with auto-sync
@@ -215,6 +235,35 @@ struct Physics2D::Impl {
     };
     if (treeLayers[0] & mask) Query(statics, box, visit);
     if (treeLayers[1] & mask) Query(movers, box, visit);
+  }
+
+  // Collect's result, walking the wider circle's box: leaves outside the exact box fail the exact
+  // test anyway, so out is the same; the wider test only answers whether anything is near.
+  bool CollectNear(Vec2 center, float radius, float wider, LayerMask mask, std::vector<Collider2D*>& out) {
+    Prepare();
+    b2CircleShape probe, far;
+    probe.m_p.Set(center.x, center.y);
+    probe.m_radius = std::max(radius, 0.0f);
+    far.m_p = probe.m_p;
+    far.m_radius = std::max(wider, probe.m_radius);
+    b2Transform identity;
+    identity.SetIdentity();
+    b2AABB box;
+    box.lowerBound = far.m_p - b2Vec2(far.m_radius, far.m_radius);
+    box.upperBound = far.m_p + b2Vec2(far.m_radius, far.m_radius);
+    bool near = false;
+    auto visit = [&](ShapeRec& s) {
+      if (!ShapeFitsMask(s.layer, mask)) return;
+      if (b2TestOverlap(&probe, 0, s.shape(), 0, identity, s.xf)) {
+        out.push_back(s.collider);
+        near = true;
+      } else if (!near && b2TestOverlap(&far, 0, s.shape(), 0, identity, s.xf)) {
+        near = true;
+      }
+    };
+    if (treeLayers[0] & mask) Query(statics, box, visit);
+    if (treeLayers[1] & mask) Query(movers, box, visit);
+    return near;
   }
 
   // Every touching pair now: each dynamic shape against the static tree, and against other
@@ -303,6 +352,10 @@ struct Physics2D::Impl {
   // False once a step found no body with a velocity; a velocity set or a body joining with one sets it.
   bool anyVelocity = false;
   bool autoSync = false;
+  // Per layer: shapes entered, reshaped, relayered or turned off-centre; summed largest moves per sync pass.
+  std::array<uint64_t, 32> layerChanges{};
+  std::array<double, 32> layerTravel{}, passMoves{};
+  bool movedInPass = false;
 };
 
 Physics2D::Physics2D() : impl_(std::make_unique<Impl>()) {}
@@ -322,6 +375,26 @@ void Physics2D::OverlapCircleAll(Vec2 center, float radius, LayerMask mask, std:
   std::sort(out.begin(), out.end(), [](const Collider2D* a, const Collider2D* b) { return a->sequence() < b->sequence(); });
 }
 
+bool Physics2D::OverlapCircleAllNear(Vec2 center, float radius, float margin, LayerMask mask,
+                                     std::vector<Collider2D*>& out) const {
+  out.clear();
+  const bool near = impl_->CollectNear(center, radius, radius + std::max(margin, 0.0f), mask, out);
+  std::sort(out.begin(), out.end(), [](const Collider2D* a, const Collider2D* b) { return a->sequence() < b->sequence(); });
+  return near;
+}
+
+Physics2D::Motion Physics2D::MotionOf(LayerMask mask) const {
+  impl_->Prepare();  // colliders waiting to be built count, as a query would find them
+  impl_->CommitMoves();
+  Motion m;
+  for (LayerMask rest = mask; rest != 0; rest &= rest - 1) {
+    const auto l = static_cast<size_t>(std::countr_zero(rest));
+    m.changes += impl_->layerChanges[l];
+    m.travel += impl_->layerTravel[l];
+  }
+  return m;
+}
+
 Collider2D* Physics2D::OverlapCircle(Vec2 center, float radius, LayerMask mask) const {
   std::vector<Collider2D*>& hits = impl_->hits;
   hits.clear();
@@ -337,6 +410,7 @@ bool Physics2D::OverlapPoint(const Collider2D& collider, Vec2 worldPoint) const 
   auto* s = static_cast<ShapeRec*>(collider.shape_);
   if (!s || !s->built) return false;
   impl_->SyncPose(*s);
+  impl_->CommitMoves();
   return s->shape()->TestPoint(s->xf, b2Vec2(worldPoint.x, worldPoint.y));
 }
 
@@ -366,7 +440,9 @@ void Physics2D::OnLayerChanged(SceneObject& object) {
     if (!col || !col->shape_) continue;
     auto* s = static_cast<ShapeRec*>(col->shape_);
     if (s->built) impl_->CountIn(*s, -1);
+    ++impl_->layerChanges[static_cast<size_t>(s->layer)];
     s->layer = object.layer();
+    ++impl_->layerChanges[static_cast<size_t>(s->layer)];
     if (s->built) impl_->CountIn(*s, 1);
   }
 }
@@ -388,6 +464,7 @@ void Physics2D::Step(float dt) {
   m.Flush();
   if (m.anyVelocity) m.MoveBodies(dt);
   for (ShapeRec* s : m.ordered) m.SyncPose(*s);
+  m.CommitMoves();
   m.FindPairs();
   m.Dispatch();
 }

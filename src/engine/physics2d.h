@@ -13,6 +13,7 @@
 // so fields set just after AddComponent count; later changes need Refresh().
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -77,8 +78,20 @@ class Physics2D {
   std::vector<Collider2D*> OverlapCircleAll(Vec2 center, float radius, LayerMask mask) const;
   // The same into out (cleared first), for callers that query every frame and keep a buffer.
   void OverlapCircleAll(Vec2 center, float radius, LayerMask mask, std::vector<Collider2D*>& out) const;
+  // The same, and whether any collider on the mask lies within radius + margin (out or not), in one walk.
+  bool OverlapCircleAllNear(Vec2 center, float radius, float margin, LayerMask mask, std::vector<Collider2D*>& out) const;
   // The first such collider, or nullptr.
   Collider2D* OverlapCircle(Vec2 center, float radius, LayerMask mask) const;
+
+  // How far shapes on the mask's layers may have come: `changes` counts shapes that entered the world,
+  // were reshaped or changed layer or turned off-centre, `travel` sums every sync's largest move. Two
+  // readings with the same changes bound any such shape's move in between by the travel's difference,
+  // so a caller whose wider query found nothing can skip queries until that margin is used up.
+  struct Motion {
+    uint64_t changes = 0;
+    double travel = 0;
+  };
+  Motion MotionOf(LayerMask mask) const;
 
   // Whether shapes on the two layers meet at all (both ways); all pairs meet by default.
   void SetLayerCollision(int layerA, int layerB, bool collide);

@@ -119,6 +119,15 @@ TEST_F(Physics2DTest, OverlapCircleHonoursMaskScaleRotationAndCreationOrder) {
     EXPECT_EQ(Hits(c.center, c.radius, c.mask), c.expected);
     Collider2D* first = physics().OverlapCircle(c.center, c.radius, c.mask);
     EXPECT_EQ(first ? first->object().name : "", c.expected.empty() ? "" : c.expected.front());
+    // The walk with a wider test finds the same, and tells whether the wider circle holds anything.
+    for (float margin : {0.0f, 0.45f, 2.0f}) {
+      std::vector<Collider2D*> near;
+      const bool any = physics().OverlapCircleAllNear(c.center, c.radius, margin, c.mask, near);
+      Names names;
+      for (Collider2D* n : near) names.push_back(n->object().name);
+      EXPECT_EQ(names, c.expected);
+      EXPECT_EQ(any, !Hits(c.center, c.radius + margin, c.mask).empty()) << "margin " << margin;
+    }
   }
 
   // Moved by its transform: found at the old place until the next step or an explicit sync.
@@ -127,6 +136,37 @@ TEST_F(Physics2DTest, OverlapCircleHonoursMaskScaleRotationAndCreationOrder) {
   physics().SyncTransforms();
   EXPECT_EQ(Hits({10, 10}, 0.1f, enemy), Names{"wide"});
   EXPECT_EQ(Hits({1.5f, 0}, 0.1f, enemy), Names{});
+}
+
+TEST_F(Physics2DTest, MotionCountsArrivalsAndBoundsHowFarShapesCame) {
+  const LayerMask enemy = Layers::MaskOf(layer::Enemy);
+  SceneObject* a = Walker({0, 0}, layer::Enemy);
+  SceneObject* b = Walker({5, 0}, layer::Enemy);
+  SceneObject* box = Box("box", {-5, 0}, {1, 0.2f}, layer::FireCreacker);
+  const Physics2D::Motion start = physics().MotionOf(enemy);  // builds the waiting shapes
+  EXPECT_EQ(start.changes, 2u);
+  EXPECT_EQ(start.travel, 0);
+
+  // One step: each layer's travel grows by its largest move (not the sum of moves).
+  a->localPosition = {0.3f, 0.4f, 0};
+  b->localPosition = {5.1f, 0, 0};
+  a->localAngle = 45;  // a centred circle turning moves nothing
+  driver.Step();
+  Physics2D::Motion m = physics().MotionOf(enemy);
+  EXPECT_EQ(m.changes, start.changes);
+  EXPECT_NEAR(m.travel, 0.5, 1e-6);
+
+  // Other layers do not count on this mask; a box turning, a shape arriving or changing layer do on theirs.
+  const Physics2D::Motion boxStart = physics().MotionOf(Layers::MaskOf(layer::FireCreacker));
+  box->localAngle = 30;
+  box->localPosition = {-4, 0, 0};
+  driver.Step();
+  EXPECT_EQ(physics().MotionOf(enemy).travel, m.travel);
+  EXPECT_GT(physics().MotionOf(Layers::MaskOf(layer::FireCreacker)).changes, boxStart.changes);
+  Walker({9, 9}, layer::Enemy);
+  EXPECT_EQ(physics().MotionOf(enemy).changes, m.changes + 1);
+  box->SetLayer(layer::Enemy);
+  EXPECT_GT(physics().MotionOf(enemy).changes, m.changes + 1);
 }
 
 TEST_F(Physics2DTest, ShapesFollowRefreshOffsetAndObjectRotation) {
