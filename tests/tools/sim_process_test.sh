@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # brakmoor-sim as its own process: a won battle's stars, its trace and its exit status are all there
-# when the program ends (it leaves its scene for the exit to reclaim).
+# when the program ends (it leaves its scene for the exit to reclaim); SDL is not loaded at start-up.
 #   tests/tools/sim_process_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -21,4 +21,8 @@ set +e
 rc=$?
 set -e
 [ "$rc" = 2 ] || { echo "a failed screenshot ended with status $rc"; cat "$scratch/err2"; exit 1; }
+# A battle run starts without SDL and what it pulls in; only a screenshot loads it.
+if command -v readelf > /dev/null; then
+  if readelf -d "$build/brakmoor-sim" | grep -q 'NEEDED.*libSDL2'; then echo "brakmoor-sim links SDL at start-up"; exit 1; fi
+fi
 echo "ok"
