@@ -87,6 +87,7 @@ struct SoftDevice::Texture {
   std::vector<uint32_t> px;
   bool blend = true, linear = true;
   bool opaque = false;  // every texel's alpha is 255 (a map ground): drawn untinted it hides what is below
+  uint64_t version = 0;  // the device's count of texture changes when these pixels were set
 };
 
 namespace {
@@ -124,6 +125,16 @@ struct SoftDevice::Prim {
   double u0 = 0, ux = 0, uy = 0, v0 = 0, vx = 0, vy = 0;
   // Triangle with varying vertex colours: channel planes as above (0..255).
   float c0[4] = {}, cx[4] = {}, cy[4] = {};
+};
+
+// The pixels a large picture that hides what is below it left last time, and what made them.
+struct SoftDevice::KeptBlit {
+  std::vector<uint32_t> px;  // its box, row by row
+  bool valid = false;
+  uint64_t version = 0;  // its texture's
+  Prim key;
+  const Prim* prim = nullptr;  // this Finish: the queued primitive that fills or reuses px
+  bool reuse = false;
 };
 
 // A few persistent workers that share out numbered jobs with the calling thread.
@@ -307,6 +318,9 @@ void BilinearRowSpanSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64
     const __m128i gx = _mm_sub_epi16(_mm_set1_epi16(256), fx);
     const uint32_t q00 = ra[a0], q10 = ra[b0], q01 = rb[a0], q11 = rb[b0];
     const uint32_t r00 = ra[a1], r10 = ra[b1], r01 = rb[a1], r11 = rb[b1];
+    // Blended, both pixels wholly see-through (a sprite's corners): nothing changes.
+    if constexpr (kBlend)
+      if (((q00 | q10 | q01 | q11 | r00 | r10 | r01 | r11) >> 24) == 0) continue;
     const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q00, r00), gx), _mm_mullo_epi16(widen(q10, r10), fx)), 8);
     const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q01, r01), gx), _mm_mullo_epi16(widen(q11, r11), fx)), 8);
     __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gyv), _mm_mullo_epi16(bottom, fyv)), 8);
@@ -462,6 +476,7 @@ SoftDevice::SoftDevice(int width, int height, int threads)
   if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 6);
   if (threads > 1) pool_ = std::make_unique<Pool>(threads - 1);
   prims_.reserve(4096);
+  blit_ = std::make_unique<KeptBlit>();
 }
 
 SoftDevice::~SoftDevice() = default;
@@ -472,6 +487,7 @@ void SoftDevice::Resize(int width, int height) {
   width_ = width;
   height_ = height;
   pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  *blit_ = {};
   hasClip_ = false;
   viewport_ = clip_ = {0, 0, width, height};
 }
@@ -492,6 +508,7 @@ DeviceTexture* SoftDevice::CreateTexture(int w, int h, const void* rgba) {
   }
   if (rgba) std::memcpy(t->px.data(), rgba, t->px.size() * 4);
   t->opaque = rgba && AllOpaque(t->px.data(), t->px.size());
+  t->version = ++versions_;
   return reinterpret_cast<DeviceTexture*>(t.release());
 }
 
@@ -508,6 +525,7 @@ bool SoftDevice::UpdateTexture(DeviceTexture* texture, const SDL_Rect* rect, con
     return false;
   }
   if (Uses(t)) Finish();  // queued drawing must see the old pixels
+  t->version = ++versions_;
   for (int row = 0; row < r.h; ++row) {
     uint32_t* dst = &t->px[static_cast<size_t>(r.y + row) * static_cast<size_t>(t->w) + static_cast<size_t>(r.x)];
     std::memcpy(dst, static_cast<const uint8_t*>(rgba) + static_cast<ptrdiff_t>(row) * pitch, static_cast<size_t>(r.w) * 4);
@@ -520,6 +538,7 @@ void SoftDevice::DestroyTexture(DeviceTexture* texture) {
   Texture* t = Soft(texture);
   if (!t) return;
   if (Uses(t)) Finish();
+  if (blit_->key.texture == t) *blit_ = {};
   delete t;
 }
 
@@ -820,9 +839,15 @@ void SoftDevice::RunBand(int r0, int r1) {
     const int y0 = std::max(p.y0, r0), y1 = std::min(p.y1, r1);
     if (p.kind == Prim::Kind::Rect) {
       const int n = p.x1 - p.x0;
+      const bool kept = &p == blit_->prim;
       for (int y = y0; y < y1; ++y) {
         uint32_t* row = &pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_)];
+        if (kept && blit_->reuse) {
+          std::memcpy(row + p.x0, &blit_->px[static_cast<size_t>(y - p.y0) * static_cast<size_t>(n)], static_cast<size_t>(n) * 4);
+          continue;
+        }
         DrawSpan(p, row, p.x0, y, n, p.tx, p.ty + p.dty * (y - p.y0), p.dtx, 0);
+        if (kept) std::memcpy(&blit_->px[static_cast<size_t>(y - p.y0) * static_cast<size_t>(n)], row + p.x0, static_cast<size_t>(n) * 4);
       }
       continue;
     }
@@ -848,8 +873,36 @@ void SoftDevice::RunBand(int r0, int r1) {
   }
 }
 
+namespace {
+bool SameBlit(const SoftDevice::Prim& a, const SoftDevice::Prim& b) {
+  return a.kind == b.kind && a.sample == b.sample && a.blend == b.blend && a.flatColor == b.flatColor && a.simd == b.simd &&
+         a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.color == b.color && a.texture == b.texture &&
+         a.tx == b.tx && a.ty == b.ty && a.dtx == b.dtx && a.dty == b.dty;
+}
+}  // namespace
+
+void SoftDevice::ChooseKeptBlit() {
+  blit_->prim = nullptr;
+  blit_->reuse = false;
+  if (!keepLargeBlits) return;
+  const int64_t large = static_cast<int64_t>(width_) * height_ / 4;
+  for (const Prim& p : prims_) {
+    if (p.sample == Sample::Const || !Hides(p) || static_cast<int64_t>(p.x1 - p.x0) * (p.y1 - p.y0) < large) continue;
+    blit_->prim = &p;
+    blit_->reuse = blit_->valid && blit_->version == p.texture->version && SameBlit(blit_->key, p);
+    if (!blit_->reuse) {
+      blit_->valid = false;
+      blit_->key = p;
+      blit_->version = p.texture->version;
+      blit_->px.resize(static_cast<size_t>(p.x1 - p.x0) * static_cast<size_t>(p.y1 - p.y0));
+    }
+    return;
+  }
+}
+
 void SoftDevice::Finish() {
   if (prims_.empty()) return;
+  ChooseKeptBlit();
   const int bands = (height_ + kBandRows - 1) / kBandRows;
   auto band = [this](int i) { RunBand(i * kBandRows, std::min(height_, (i + 1) * kBandRows)); };
   if (pool_ && queuedArea_ >= kParallelArea && bands > 1) {
@@ -858,6 +911,8 @@ void SoftDevice::Finish() {
   } else {
     for (int i = 0; i < bands; ++i) band(i);
   }
+  if (blit_->prim) blit_->valid = true;
+  blit_->prim = nullptr;
   prims_.clear();
   queuedArea_ = 0;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -356,6 +357,51 @@ TEST(SoftDeviceTest, DrawingQueuedBeforeATextureChangesUsesItsOldPixels) {
   EXPECT_FALSE(d.UpdateTexture(t, &outside, &green, 4));
   EXPECT_FALSE(d.LastError().empty());
   d.DestroyTexture(t);
+}
+
+// A large opaque picture drawn as in the previous frame is copied from that frame's result: every
+// frame must still match a device that samples it afresh, through moves, texture changes and reuse.
+TEST(SoftDeviceTest, AKeptOpaquePictureGivesTheSamePixelsAsSamplingItAgain) {
+  std::vector<uint32_t> ground = Gradient();
+  for (uint32_t& texel : ground) texel |= 0xFF000000u;
+  std::vector<uint32_t> other = ground;
+  std::reverse(other.begin(), other.end());
+  SoftDevice kept(400, 300, 4), fresh(400, 300, 1);
+  fresh.keepLargeBlits = false;
+  SoftDevice* devices[2] = {&kept, &fresh};
+  DeviceTexture* textures[2] = {kept.CreateTexture(4, 4, ground.data()), fresh.CreateTexture(4, 4, ground.data())};
+  const std::vector<uint32_t> sprite = Gradient();
+  DeviceTexture* sprites[2] = {kept.CreateTexture(4, 4, sprite.data()), fresh.CreateTexture(4, 4, sprite.data())};
+  const char* frames[] = {"first",   "again",     "a quarter pixel right", "again",   "the picture's texels changed",
+                          "again",   "unblended", "a new picture",         "tinted"};
+  float shift = 0;
+  for (const char* what : frames) {
+    SCOPED_TRACE(what);
+    const std::string frame = what;
+    std::vector<uint8_t> pictures[2];
+    for (int i = 0; i < 2; ++i) {
+      SoftDevice& d = *devices[i];
+      if (frame == "a quarter pixel right") shift = 0.25f;
+      if (frame == "the picture's texels changed") {
+        ASSERT_TRUE(d.UpdateTexture(textures[i], nullptr, other.data(), 16));
+      }
+      if (frame == "unblended") d.SetBlend(textures[i], DeviceBlend::None);
+      if (frame == "a new picture") {
+        d.DestroyTexture(textures[i]);
+        textures[i] = d.CreateTexture(4, 4, ground.data());
+      }
+      const SDL_Color tint = frame == "tinted" ? SDL_Color{200, 255, 255, 255} : SDL_Color{255, 255, 255, 255};
+      d.Clear({255, 0, 0, 255});
+      Quad(d, textures[i], -10 + shift, -7.5f, 410 + shift, 320, tint);
+      Quad(d, sprites[i], 30.5f + shift, 40, 90, 77.25f, {255, 255, 255, 200});
+      pictures[i] = Read(d);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    devices[i]->DestroyTexture(textures[i]);
+    devices[i]->DestroyTexture(sprites[i]);
+  }
 }
 
 }  // namespace
