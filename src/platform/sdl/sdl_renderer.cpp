@@ -450,7 +450,9 @@ void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float
   const int rim = std::clamp(static_cast<int>(std::lround(page.pixelHeight() / 12.0f)), 1, 2);
   const SDL_Color dark{kOutline.r, kOutline.g, kOutline.b, color.a};
 
-  auto pass = [&](float dx, float dy, SDL_Color tint) {
+  // Lay the glyphs out once; the outline's offset copies and the text itself reuse the places.
+  placed_.clear();
+  {
     size_t line = 0;
     float penX = 0;
     auto startLine = [&] {
@@ -472,16 +474,20 @@ void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float
       if (prev) penX += font_.Kerning(page, prev, cp);
       prev = cp;
       const Glyph& g = font_.GlyphOf(page, cp);
-      if (g.drawn()) {
-        float x0 = std::round(penX) + static_cast<float>(g.x0) + dx, x1 = x0 + static_cast<float>(g.x1 - g.x0);
-        float y0 = baseline + static_cast<float>(g.y0) + dy, y1 = y0 + static_cast<float>(g.y1 - g.y0);
-        auto at = [&](float gx, float gy) { return origin + axisX * gx + axisY * gy; };
-        const Vec2 c[4] = {at(x0, y1), at(x1, y1), at(x1, y0), at(x0, y0)};
-        float u0 = static_cast<float>(g.pageX) / side, v0 = static_cast<float>(g.pageY) / side;
-        float u1 = static_cast<float>(g.pageX + g.x1 - g.x0) / side, v1 = static_cast<float>(g.pageY + g.y1 - g.y0) / side;
-        Quad(c, u0, v0, u1, v1, tint);
-      }
+      if (g.drawn()) placed_.push_back({std::round(penX), baseline, g});
       penX += g.advance;
+    }
+  }
+  auto pass = [&](float dx, float dy, SDL_Color tint) {
+    for (const PlacedGlyph& p : placed_) {
+      const Glyph& g = p.glyph;
+      float x0 = p.penX + static_cast<float>(g.x0) + dx, x1 = x0 + static_cast<float>(g.x1 - g.x0);
+      float y0 = p.baseline + static_cast<float>(g.y0) + dy, y1 = y0 + static_cast<float>(g.y1 - g.y0);
+      auto at = [&](float gx, float gy) { return origin + axisX * gx + axisY * gy; };
+      const Vec2 c[4] = {at(x0, y1), at(x1, y1), at(x1, y0), at(x0, y0)};
+      float u0 = static_cast<float>(g.pageX) / side, v0 = static_cast<float>(g.pageY) / side;
+      float u1 = static_cast<float>(g.pageX + g.x1 - g.x0) / side, v1 = static_cast<float>(g.pageY + g.y1 - g.y0) / side;
+      Quad(c, u0, v0, u1, v1, tint);
     }
   };
   if (outline) {

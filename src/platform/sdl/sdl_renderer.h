@@ -100,6 +100,11 @@ class SdlRenderer : public Renderer {
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<float> lineWidths_;
+  struct PlacedGlyph {
+    float penX, baseline;  // the glyph's pen position, rounded, and its line's baseline, in glyph-page pixels
+    Glyph glyph;
+  };
+  std::vector<PlacedGlyph> placed_;  // the label being queued
   float viewWidth_ = 0, viewHeight_ = 0;  // the current viewport, for skipping what lies outside it
   int drawCalls_ = 0;
 };
