@@ -57,6 +57,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* target) : SdlRenderer(MakeSdlDevice(targe
 SdlRenderer::SdlRenderer(std::unique_ptr<DrawDevice> device)
     : device_(std::move(device)), textures_(*device_), font_(*device_) {
   uprightSmallParticles_ = device_->software();
+  splitBatches_ = device_->software();
   vertices_.reserve(8192);
   indices_.reserve(12288);
   sprites_.reserve(1024);
@@ -172,8 +173,9 @@ void SdlRenderer::Flush() {
       device_->SetBlend(batchTexture_, batchOpaque_ ? DeviceBlend::None : DeviceBlend::Blend);
     device_->DrawTriangles(batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                            static_cast<int>(indices_.size()));
-    ++drawCalls_;
+    if (!batchContinues_) ++drawCalls_;
   }
+  batchContinues_ = false;
   vertices_.clear();
   indices_.clear();
   batchOpaque_ = textures_.IsOpaque(batchTexture_);
@@ -186,6 +188,11 @@ void SdlRenderer::Quad(const Vec2 c[4], float u0, float v0, float u1, float v1, 
   float minY = std::min(std::min(c[0].y, c[1].y), std::min(c[2].y, c[3].y));
   float maxY = std::max(std::max(c[0].y, c[1].y), std::max(c[2].y, c[3].y));
   if (maxX < 0 || maxY < 0 || minX > viewWidth_ || minY > viewHeight_) return;  // wholly outside the viewport
+  // Our rasteriser's workers start on a handed-over batch while the rest of the frame is built.
+  if (splitBatches_ && indices_.size() >= kSplitIndices) {
+    Flush();
+    batchContinues_ = true;  // the next piece is the same batch
+  }
   if (color.a != 255) batchOpaque_ = false;
   const bool upright = c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
   const bool quarterTurned = c[0].x == c[1].x && c[1].y == c[2].y && c[2].x == c[3].x && c[3].y == c[0].y;

@@ -25,6 +25,7 @@ namespace {
 constexpr int kSub = 256;              // vertex positions in 1/256 pixel
 constexpr int kBandRows = 16;          // rows per unit of parallel work
 constexpr int64_t kParallelArea = 120000;  // queued pixels below which one thread is quicker
+constexpr size_t kBatchPrims = 256;        // queued primitives worth starting the workers on early
 constexpr double kMaxCoord = 1 << 20;  // vertex positions are clamped to this many pixels
 
 uint32_t Pack(SDL_Color c) {
@@ -153,8 +154,8 @@ class SoftDevice::Pool {
   }
   int size() const { return static_cast<int>(threads_.size()); }
 
-  // Runs job(0) .. job(count - 1) across the workers and this thread; returns when all are done.
-  void Run(int count, const std::function<void(int)>& job) {
+  // Hands job(0) .. job(count - 1) to the workers and returns at once; `job` lives until Wait.
+  void Start(int count, const std::function<void(int)>& job) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = &job;
@@ -164,7 +165,15 @@ class SoftDevice::Pool {
       ++generation_;
     }
     wake_.notify_all();
-    Drain(job, count);
+  }
+  // True when every started job is done (the workers are waiting for more).
+  bool Idle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busy_ == 0;
+  }
+  // Takes the started jobs no worker has begun on this thread; returns when all are done.
+  void Wait() {
+    Drain(*job_, count_);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_ == 0; });
     job_ = nullptr;
@@ -476,12 +485,15 @@ SoftDevice::SoftDevice(int width, int height, int threads)
   if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 6);
   if (threads > 1) pool_ = std::make_unique<Pool>(threads - 1);
   prims_.reserve(4096);
+  running_.reserve(4096);
   blit_ = std::make_unique<KeptBlit>();
+  bandJob_ = [this](int i) { RunBand(i * kBandRows, std::min(height_, (i + 1) * kBandRows)); };
 }
 
-SoftDevice::~SoftDevice() = default;
+SoftDevice::~SoftDevice() { WaitForBatch(); }
 
 void SoftDevice::Resize(int width, int height) {
+  WaitForBatch();
   prims_.clear();  // drawn for the old size
   queuedArea_ = 0;
   width_ = width;
@@ -513,7 +525,10 @@ DeviceTexture* SoftDevice::CreateTexture(int w, int h, const void* rgba) {
 }
 
 bool SoftDevice::Uses(const Texture* texture) const {
-  return std::any_of(prims_.begin(), prims_.end(), [texture](const Prim& p) { return p.texture == texture; });
+  auto in = [texture](const std::vector<Prim>& prims) {
+    return std::any_of(prims.begin(), prims.end(), [texture](const Prim& p) { return p.texture == texture; });
+  };
+  return in(prims_) || (inFlight_ && in(running_));
 }
 
 bool SoftDevice::UpdateTexture(DeviceTexture* texture, const SDL_Rect* rect, const void* rgba, int pitch) {
@@ -589,6 +604,12 @@ void SoftDevice::Push(const Prim& p) {
   prims_.back().simd = simdSpans;
   queuedArea_ += static_cast<int64_t>(p.x1 - p.x0) * (p.y1 - p.y0);
   if (prims_.size() >= (1u << 20)) Finish();  // keeps the queue's memory bounded
+  // Enough queued and the workers free: they start on it while more is queued.
+  if (pool_ && prims_.size() >= kBatchPrims && prims_.size() % 64 == 0 && queuedArea_ >= kParallelArea &&
+      (!inFlight_ || pool_->Idle())) {
+    WaitForBatch();
+    RunQueue(true);
+  }
 }
 
 void SoftDevice::Clear(SDL_Color color) {
@@ -834,7 +855,7 @@ void SoftDevice::DrawTriangles(DeviceTexture* texture, const SDL_Vertex* vertice
 }
 
 void SoftDevice::RunBand(int r0, int r1) {
-  for (const Prim& p : prims_) {
+  for (const Prim& p : running_) {
     if (p.y1 <= r0 || p.y0 >= r1) continue;
     const int y0 = std::max(p.y0, r0), y1 = std::min(p.y1, r1);
     if (p.kind == Prim::Kind::Rect) {
@@ -886,7 +907,7 @@ void SoftDevice::ChooseKeptBlit() {
   blit_->reuse = false;
   if (!keepLargeBlits) return;
   const int64_t large = static_cast<int64_t>(width_) * height_ / 4;
-  for (const Prim& p : prims_) {
+  for (const Prim& p : running_) {
     if (p.sample == Sample::Const || !Hides(p) || static_cast<int64_t>(p.x1 - p.x0) * (p.y1 - p.y0) < large) continue;
     blit_->prim = &p;
     blit_->reuse = blit_->valid && blit_->version == p.texture->version && SameBlit(blit_->key, p);
@@ -900,21 +921,45 @@ void SoftDevice::ChooseKeptBlit() {
   }
 }
 
-void SoftDevice::Finish() {
-  if (prims_.empty()) return;
+// Moves the queue to running_ and draws it: on the workers in the background when `background`
+// (Finish or the next batch waits for it), else here, split over the workers when it is large.
+void SoftDevice::RunQueue(bool background) {
+  running_.swap(prims_);
+  prims_.clear();
+  const int64_t area = queuedArea_;
+  queuedArea_ = 0;
   ChooseKeptBlit();
   const int bands = (height_ + kBandRows - 1) / kBandRows;
-  auto band = [this](int i) { RunBand(i * kBandRows, std::min(height_, (i + 1) * kBandRows)); };
-  if (pool_ && queuedArea_ >= kParallelArea && bands > 1) {
-    const std::function<void(int)> job = band;
-    pool_->Run(bands, job);
-  } else {
-    for (int i = 0; i < bands; ++i) band(i);
+  if (background) {
+    pool_->Start(bands, bandJob_);
+    inFlight_ = true;
+    return;
   }
+  if (pool_ && area >= kParallelArea && bands > 1) {
+    pool_->Start(bands, bandJob_);
+    pool_->Wait();
+  } else {
+    for (int i = 0; i < bands; ++i) bandJob_(i);
+  }
+  Ran();
+}
+
+void SoftDevice::Ran() {
   if (blit_->prim) blit_->valid = true;
   blit_->prim = nullptr;
-  prims_.clear();
-  queuedArea_ = 0;
+  running_.clear();
+}
+
+void SoftDevice::WaitForBatch() {
+  if (!inFlight_) return;
+  pool_->Wait();
+  inFlight_ = false;
+  Ran();
+}
+
+void SoftDevice::Finish() {
+  WaitForBatch();
+  if (!prims_.empty()) RunQueue(false);
 }
 
 bool SoftDevice::ReadPixels(void* rgba, int pitch) {

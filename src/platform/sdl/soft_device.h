@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,13 +68,19 @@ class SoftDevice final : public DrawDevice {
   bool Uses(const Texture* texture) const;
   void RunBand(int y0, int y1);
   void ChooseKeptBlit();
+  void RunQueue(bool background);
+  void Ran();
+  void WaitForBatch();
 
   int width_, height_;
   std::vector<uint32_t> pixels_;
   SDL_Rect viewport_{}, clip_{};  // target pixels; clip_ already inside the viewport and the target
   SDL_Rect userClip_{};
   bool hasClip_ = false;
-  std::vector<Prim> prims_;
+  std::vector<Prim> prims_;    // queued, not yet drawing
+  std::vector<Prim> running_;  // being drawn (in the background while inFlight_)
+  bool inFlight_ = false;
+  std::function<void(int)> bandJob_;
   int64_t queuedArea_ = 0;
   std::unique_ptr<Pool> pool_;
   uint64_t versions_ = 0;  // texture creations and updates so far

@@ -404,5 +404,38 @@ TEST(SoftDeviceTest, AKeptOpaquePictureGivesTheSamePixelsAsSamplingItAgain) {
   }
 }
 
+// Workers draw the start of a long queue while the rest is queued: a texture changed or freed
+// meanwhile must not reach what was queued before, and the picture is the one thread's.
+TEST(SoftDeviceTest, DrawingStartedInTheBackgroundMatchesOneThreadThroughTextureChanges) {
+  const std::vector<uint32_t> before = Gradient();
+  std::vector<uint32_t> after = before;
+  for (uint32_t& texel : after) texel ^= 0x00FFFF00u;
+  std::vector<uint8_t> pictures[2];
+  for (int run = 0; run < 2; ++run) {
+    SoftDevice d(640, 480, run == 0 ? 1 : 4);
+    DeviceTexture* changed = d.CreateTexture(4, 4, before.data());
+    DeviceTexture* freed = d.CreateTexture(4, 4, after.data());
+    d.Clear({10, 20, 30, 255});
+    auto many = [&](DeviceTexture* t, int count, float shift) {
+      for (int i = 0; i < count; ++i) {
+        const float x = static_cast<float>((i * 37) % 600) + shift, y = static_cast<float>((i * 53) % 440) + shift;
+        Quad(d, t, x, y, x + 40.5f, y + 33.25f, {255, 255, 255, 170});
+      }
+    };
+    // Runs of 256 primitives, each of which the workers may take up alone.
+    many(changed, 256, 0);
+    ASSERT_TRUE(d.UpdateTexture(changed, nullptr, after.data(), 16));
+    many(freed, 256, 0.5f);
+    std::vector<uint32_t> garbage(16, 0xFF00FFFFu);
+    d.DestroyTexture(freed);
+    DeviceTexture* reused = d.CreateTexture(4, 4, garbage.data());  // may take the freed one's memory
+    many(changed, 300, 0.25f);
+    d.DestroyTexture(reused);
+    pictures[run] = Read(d);
+    d.DestroyTexture(changed);
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 }  // namespace
 }  // namespace bm
