@@ -164,8 +164,8 @@ double ProcessCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void RunView(benchmark::State& state, int enemies, bool accelerated = false) {
-  BattleView view(enemies, 30, 40, accelerated);
+void RunView(benchmark::State& state, int enemies, bool accelerated = false, int towers = 30, int labels = 40) {
+  BattleView view(enemies, towers, labels, accelerated);
   if (!view.ok()) {
     state.SkipWithError("no off-screen renderer");
     return;
@@ -250,6 +250,13 @@ void BM_EmptyFrameAccelerated(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EmptyFrameAccelerated)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The map ground (a full-screen picture) and the HUD bar and buy cards, no units, effects or labels:
+// about the least a battle frame asks of either target.
+void BM_RenderGroundOnly(benchmark::State& state) { RunView(state, 0, false, 0, 0); }
+void BM_RenderGroundOnlyAccelerated(benchmark::State& state) { RunView(state, 0, true, 0, 0); }
+BENCHMARK(BM_RenderGroundOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderGroundOnlyAccelerated)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---------------------------------------------------------------- sprite throughput
 
