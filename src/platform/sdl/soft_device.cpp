@@ -73,13 +73,23 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }  // b > 0
 
+// std::llround (halves away from zero) without the library call, for |v| below 2^53: the
+// fraction v - trunc(v) is exact there.
+inline int64_t RoundHalfAway(double v) {
+  int64_t r = static_cast<int64_t>(v);
+  const double f = v - static_cast<double>(r);
+  if (f >= 0.5) ++r;
+  else if (f <= -0.5) --r;
+  return r;
+}
+
 int64_t Snap(float value, int offset) {
   double v = std::clamp(static_cast<double>(value) + offset, -kMaxCoord, kMaxCoord);
-  return std::llround(v * kSub);
+  return RoundHalfAway(v * kSub);
 }
 
 // Texel coordinates in 1/65536 texel.
-inline int64_t Fixed(double texels) { return std::llround(std::clamp(texels, -1e9, 1e9) * 65536.0); }
+inline int64_t Fixed(double texels) { return RoundHalfAway(std::clamp(texels, -1e9, 1e9) * 65536.0); }
 
 }  // namespace
 
