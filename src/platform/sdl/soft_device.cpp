@@ -423,12 +423,62 @@ void SampleSpanBlendSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64
 }
 #endif
 
+#if defined(__SSE2__)
+// ExactRowSpan<kBlend, kMod> two pixels at a time in 16-bit lanes, with Modulate and Blend as in
+// BilinearRowSpanSse2 (the scalar code's bits). Texels left of the picture or in its last column
+// take the scalar code, which clamps.
+template <bool kBlend, bool kMod>
+void ExactRowSpanSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, int64_t ty, uint32_t mod) {
+  const uint32_t* row = &t.px[static_cast<size_t>(std::clamp<int64_t>(ty >> 16, 0, t.h - 1) * t.w)];
+  int64_t ix = tx >> 16;
+  const int64_t last = t.w - 1;
+  int i = 0;
+  if (ix < 0) {
+    i = static_cast<int>(std::min<int64_t>(n, -ix));
+    ExactRowSpan<kBlend, kMod>(d, i, t, tx, ty, mod);
+    ix += i;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i modv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
+  const __m128i round128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  for (; i + 1 < n && ix + 1 <= last; i += 2, ix += 2) {
+    const __m128i texels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + ix));
+    if constexpr (kBlend)
+      if ((_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), zero)) & 0xFF) == 0xFF) continue;
+    __m128i src = _mm_unpacklo_epi8(texels, zero);
+    if constexpr (kMod) {
+      const __m128i p = _mm_add_epi16(_mm_mullo_epi16(src, modv), round128);
+      src = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+    }
+    if constexpr (kBlend) {
+      const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128i srcA = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), _mm_and_si128(alphaLanes, c255));
+      const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
+      const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(srcA, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha))), round128);
+      const __m128i out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out, out));
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(src, src));
+    }
+  }
+  if (i < n) ExactRowSpan<kBlend, kMod>(d + i, n - i, t, tx + (static_cast<int64_t>(i) << 16), ty, mod);
+}
+#endif
+
 template <bool kBlend>
 void SpanDispatch(const SoftDevice::Prim& p, uint32_t* d, int n, int64_t tx, int64_t ty, int64_t dtx, int64_t dty) {
   const SoftDevice::Texture& t = *p.texture;
   const bool mod = p.color != 0xFFFFFFFFu;
   const bool rowConst = dty == 0;
   if (p.sample == Sample::Exact) {
+#if defined(__SSE2__)
+    if (p.simd) {
+      if (mod) ExactRowSpanSse2<kBlend, true>(d, n, t, tx, ty, p.color);
+      else ExactRowSpanSse2<kBlend, false>(d, n, t, tx, ty, p.color);
+      return;
+    }
+#endif
     if (mod) ExactRowSpan<kBlend, true>(d, n, t, tx, ty, p.color);
     else ExactRowSpan<kBlend, false>(d, n, t, tx, ty, p.color);
   } else if (p.sample == Sample::Bilinear && rowConst) {

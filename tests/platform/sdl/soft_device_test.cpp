@@ -188,6 +188,8 @@ TEST(SoftDeviceTest, VectorSpansGiveThePlainSpansPixelsExactly) {
       {"shrunk, untinted", 1.25f, 1.75f, 6.9f, 5.2f, {255, 255, 255, 255}},
       {"one pixel wide", 10.5f, 3, 11.5f, 29, {255, 128, 64, 255}},
       {"odd width, half see-through tint", 0.5f, 0.5f, 31.5f, 17, {255, 255, 255, 128}},
+      {"one texel per pixel, tinted", 2, 3, 6, 7, {200, 255, 100, 230}},
+      {"one texel per pixel, partly left of the target", -1, 5, 3, 9, {255, 255, 255, 255}},
   };
   std::vector<uint32_t> texels = Gradient();
   texels[0] = texels[1] = texels[4] = texels[5] = 0;  // a see-through corner among opaque texels
