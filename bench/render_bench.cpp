@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -163,8 +164,8 @@ double ProcessCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void RunView(benchmark::State& state, int enemies, bool accelerated = false) {
-  BattleView view(enemies, 30, 40, accelerated);
+void RunView(benchmark::State& state, int enemies, bool accelerated = false, int towers = 30, int labels = 40) {
+  BattleView view(enemies, towers, labels, accelerated);
   if (!view.ok()) {
     state.SkipWithError("no off-screen renderer");
     return;
@@ -173,14 +174,25 @@ void RunView(benchmark::State& state, int enemies, bool accelerated = false) {
   view.Render();
   view.Finish();
   const double cpuBefore = ProcessCpuSeconds();
+  // Wall time building the frame on this thread (draw list, vertices, the device's queue) apart from
+  // the wait for its pixels (our rasteriser's bands, or the GL driver).
+  using Clock = std::chrono::steady_clock;
+  Clock::duration building{}, finishing{};
   for (auto _ : state) {
     state.PauseTiming();
     view.Step();
     view.Advance();
     state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
     view.Render();
+    const Clock::time_point built = Clock::now();
     view.Finish();
+    building += built - start;
+    finishing += Clock::now() - built;
   }
+  const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["build_ms"] = std::chrono::duration<double, std::milli>(building).count() / frames;
+  state.counters["finish_ms"] = std::chrono::duration<double, std::milli>(finishing).count() / frames;
   // The work of a frame on every thread (ours or the GL driver's), steadier than wall time on a busy machine.
   state.counters["cpu_ms_all_threads"] =
       (ProcessCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
@@ -221,6 +233,30 @@ void BM_RenderTypicalBattleAccelerated(benchmark::State& state) { RunView(state,
 void BM_RenderStress2000EnemiesAccelerated(benchmark::State& state) { RunView(state, 2000, true); }
 BENCHMARK(BM_RenderTypicalBattleAccelerated)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderStress2000EnemiesAccelerated)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The accelerated target's floor: a clear and the wait for it, nothing drawn. What a frame costs
+// above this is ours and the triangles'; the rest is the driver's own (a software GL driver here).
+void BM_EmptyFrameAccelerated(benchmark::State& state) {
+  std::string why;
+  std::unique_ptr<OffscreenRenderer> target = OffscreenRenderer::CreateAccelerated(kWidth, kHeight, &why);
+  if (!target) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  DrawDevice& device = target->drawer().device();
+  for (auto _ : state) {
+    device.Clear({20, 30, 20, 255});
+    device.Finish();
+  }
+}
+BENCHMARK(BM_EmptyFrameAccelerated)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The map ground (a full-screen picture) and the HUD bar and buy cards, no units, effects or labels:
+// about the least a battle frame asks of either target.
+void BM_RenderGroundOnly(benchmark::State& state) { RunView(state, 0, false, 0, 0); }
+void BM_RenderGroundOnlyAccelerated(benchmark::State& state) { RunView(state, 0, true, 0, 0); }
+BENCHMARK(BM_RenderGroundOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderGroundOnlyAccelerated)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---------------------------------------------------------------- sprite throughput
 

@@ -2,6 +2,7 @@
 #include "platform/sdl/sdl_font.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -27,6 +28,9 @@ constexpr size_t kMaxPages = 12;
 struct SdlFont::Info {
   stbtt_fontinfo font{};
   int ascent = 0, descent = 0, lineGap = 0;
+  // Kerning of ASCII pairs in font units, looked up once each: every label asks for it on every frame.
+  static constexpr int kUnknown = INT_MIN;
+  std::vector<int> asciiKern = std::vector<int>(128 * 128, kUnknown);
 };
 
 uint32_t NextCodepoint(std::string_view text, size_t& i) {
@@ -232,6 +236,11 @@ const Glyph& SdlFont::GlyphOf(GlyphPage& page, uint32_t codepoint) {
 
 float SdlFont::Kerning(const GlyphPage& page, uint32_t left, uint32_t right) const {
   if (!info_) return 0;
+  if (left < 128 && right < 128) {
+    int& kern = info_->asciiKern[left * 128 + right];
+    if (kern == Info::kUnknown) kern = stbtt_GetCodepointKernAdvance(&info_->font, static_cast<int>(left), static_cast<int>(right));
+    return static_cast<float>(kern) * page.scale_;
+  }
   return static_cast<float>(stbtt_GetCodepointKernAdvance(&info_->font, static_cast<int>(left), static_cast<int>(right))) *
          page.scale_;
 }

@@ -57,6 +57,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* target) : SdlRenderer(MakeSdlDevice(targe
 SdlRenderer::SdlRenderer(std::unique_ptr<DrawDevice> device)
     : device_(std::move(device)), textures_(*device_), font_(*device_) {
   uprightSmallParticles_ = device_->software();
+  splitBatches_ = device_->software();
   vertices_.reserve(8192);
   indices_.reserve(12288);
   sprites_.reserve(1024);
@@ -172,8 +173,9 @@ void SdlRenderer::Flush() {
       device_->SetBlend(batchTexture_, batchOpaque_ ? DeviceBlend::None : DeviceBlend::Blend);
     device_->DrawTriangles(batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                            static_cast<int>(indices_.size()));
-    ++drawCalls_;
+    if (!batchContinues_) ++drawCalls_;
   }
+  batchContinues_ = false;
   vertices_.clear();
   indices_.clear();
   batchOpaque_ = textures_.IsOpaque(batchTexture_);
@@ -186,6 +188,11 @@ void SdlRenderer::Quad(const Vec2 c[4], float u0, float v0, float u1, float v1, 
   float minY = std::min(std::min(c[0].y, c[1].y), std::min(c[2].y, c[3].y));
   float maxY = std::max(std::max(c[0].y, c[1].y), std::max(c[2].y, c[3].y));
   if (maxX < 0 || maxY < 0 || minX > viewWidth_ || minY > viewHeight_) return;  // wholly outside the viewport
+  // Our rasteriser's workers start on a handed-over batch while the rest of the frame is built.
+  if (splitBatches_ && indices_.size() >= kSplitIndices) {
+    Flush();
+    batchContinues_ = true;  // the next piece is the same batch
+  }
   if (color.a != 255) batchOpaque_ = false;
   const bool upright = c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
   const bool quarterTurned = c[0].x == c[1].x && c[1].y == c[2].y && c[2].x == c[3].x && c[3].y == c[0].y;
@@ -450,7 +457,9 @@ void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float
   const int rim = std::clamp(static_cast<int>(std::lround(page.pixelHeight() / 12.0f)), 1, 2);
   const SDL_Color dark{kOutline.r, kOutline.g, kOutline.b, color.a};
 
-  auto pass = [&](float dx, float dy, SDL_Color tint) {
+  // Lay the glyphs out once; the outline's offset copies and the text itself reuse the places.
+  placed_.clear();
+  {
     size_t line = 0;
     float penX = 0;
     auto startLine = [&] {
@@ -472,16 +481,20 @@ void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float
       if (prev) penX += font_.Kerning(page, prev, cp);
       prev = cp;
       const Glyph& g = font_.GlyphOf(page, cp);
-      if (g.drawn()) {
-        float x0 = std::round(penX) + static_cast<float>(g.x0) + dx, x1 = x0 + static_cast<float>(g.x1 - g.x0);
-        float y0 = baseline + static_cast<float>(g.y0) + dy, y1 = y0 + static_cast<float>(g.y1 - g.y0);
-        auto at = [&](float gx, float gy) { return origin + axisX * gx + axisY * gy; };
-        const Vec2 c[4] = {at(x0, y1), at(x1, y1), at(x1, y0), at(x0, y0)};
-        float u0 = static_cast<float>(g.pageX) / side, v0 = static_cast<float>(g.pageY) / side;
-        float u1 = static_cast<float>(g.pageX + g.x1 - g.x0) / side, v1 = static_cast<float>(g.pageY + g.y1 - g.y0) / side;
-        Quad(c, u0, v0, u1, v1, tint);
-      }
+      if (g.drawn()) placed_.push_back({std::round(penX), baseline, g});
       penX += g.advance;
+    }
+  }
+  auto pass = [&](float dx, float dy, SDL_Color tint) {
+    for (const PlacedGlyph& p : placed_) {
+      const Glyph& g = p.glyph;
+      float x0 = p.penX + static_cast<float>(g.x0) + dx, x1 = x0 + static_cast<float>(g.x1 - g.x0);
+      float y0 = p.baseline + static_cast<float>(g.y0) + dy, y1 = y0 + static_cast<float>(g.y1 - g.y0);
+      auto at = [&](float gx, float gy) { return origin + axisX * gx + axisY * gy; };
+      const Vec2 c[4] = {at(x0, y1), at(x1, y1), at(x1, y0), at(x0, y0)};
+      float u0 = static_cast<float>(g.pageX) / side, v0 = static_cast<float>(g.pageY) / side;
+      float u1 = static_cast<float>(g.pageX + g.x1 - g.x0) / side, v1 = static_cast<float>(g.pageY + g.y1 - g.y0) / side;
+      Quad(c, u0, v0, u1, v1, tint);
     }
   };
   if (outline) {

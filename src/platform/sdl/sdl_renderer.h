@@ -40,7 +40,8 @@ class SdlRenderer : public Renderer {
   // Presents the finished frame (windows); off-screen surfaces need no present.
   bool present = true;
 
-  // Triangle-list calls of the last frame.
+  // Batches (runs of one texture) of the last frame: triangle-list calls, but for software drawing,
+  // which gets a long batch in pieces.
   int drawCalls() const { return drawCalls_; }
   // Reads sprites from this manifest instead of AssetDir()/atlas.json.
   void SetAtlasPath(const std::filesystem::path& manifest);
@@ -95,11 +96,21 @@ class SdlRenderer : public Renderer {
   // particles smaller than this many pixels are drawn upright (invisible at that size).
   static constexpr float kSmallParticlePixels = 24;
   bool uprightSmallParticles_ = false;
+  // Software drawing gets a long run of one texture in pieces of this many indices, so it can draw
+  // the first pieces while the later ones are made; a graphics device gets it in one call.
+  static constexpr size_t kSplitIndices = 6 * 128;
+  bool splitBatches_ = false;
+  bool batchContinues_ = false;  // the queued triangles carry on a batch already handed over
   DeviceTexture* batchTexture_ = nullptr;
   bool batchOpaque_ = false;  // the batch's page has no transparency and no vertex fades it
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<float> lineWidths_;
+  struct PlacedGlyph {
+    float penX, baseline;  // the glyph's pen position, rounded, and its line's baseline, in glyph-page pixels
+    Glyph glyph;
+  };
+  std::vector<PlacedGlyph> placed_;  // the label being queued
   float viewWidth_ = 0, viewHeight_ = 0;  // the current viewport, for skipping what lies outside it
   int drawCalls_ = 0;
 };

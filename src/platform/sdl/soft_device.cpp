@@ -25,6 +25,7 @@ namespace {
 constexpr int kSub = 256;              // vertex positions in 1/256 pixel
 constexpr int kBandRows = 16;          // rows per unit of parallel work
 constexpr int64_t kParallelArea = 120000;  // queued pixels below which one thread is quicker
+constexpr size_t kBatchPrims = 256;        // queued primitives worth starting the workers on early
 constexpr double kMaxCoord = 1 << 20;  // vertex positions are clamped to this many pixels
 
 uint32_t Pack(SDL_Color c) {
@@ -72,13 +73,23 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }  // b > 0
 
+// std::llround (halves away from zero) without the library call, for |v| below 2^53: the
+// fraction v - trunc(v) is exact there.
+inline int64_t RoundHalfAway(double v) {
+  int64_t r = static_cast<int64_t>(v);
+  const double f = v - static_cast<double>(r);
+  if (f >= 0.5) ++r;
+  else if (f <= -0.5) --r;
+  return r;
+}
+
 int64_t Snap(float value, int offset) {
   double v = std::clamp(static_cast<double>(value) + offset, -kMaxCoord, kMaxCoord);
-  return std::llround(v * kSub);
+  return RoundHalfAway(v * kSub);
 }
 
 // Texel coordinates in 1/65536 texel.
-inline int64_t Fixed(double texels) { return std::llround(std::clamp(texels, -1e9, 1e9) * 65536.0); }
+inline int64_t Fixed(double texels) { return RoundHalfAway(std::clamp(texels, -1e9, 1e9) * 65536.0); }
 
 }  // namespace
 
@@ -87,6 +98,7 @@ struct SoftDevice::Texture {
   std::vector<uint32_t> px;
   bool blend = true, linear = true;
   bool opaque = false;  // every texel's alpha is 255 (a map ground): drawn untinted it hides what is below
+  uint64_t version = 0;  // the device's count of texture changes when these pixels were set
 };
 
 namespace {
@@ -126,6 +138,16 @@ struct SoftDevice::Prim {
   float c0[4] = {}, cx[4] = {}, cy[4] = {};
 };
 
+// The pixels a large picture that hides what is below it left last time, and what made them.
+struct SoftDevice::KeptBlit {
+  std::vector<uint32_t> px;  // its box, row by row
+  bool valid = false;
+  uint64_t version = 0;  // its texture's
+  Prim key;
+  const Prim* prim = nullptr;  // this Finish: the queued primitive that fills or reuses px
+  bool reuse = false;
+};
+
 // A few persistent workers that share out numbered jobs with the calling thread.
 class SoftDevice::Pool {
  public:
@@ -142,8 +164,8 @@ class SoftDevice::Pool {
   }
   int size() const { return static_cast<int>(threads_.size()); }
 
-  // Runs job(0) .. job(count - 1) across the workers and this thread; returns when all are done.
-  void Run(int count, const std::function<void(int)>& job) {
+  // Hands job(0) .. job(count - 1) to the workers and returns at once; `job` lives until Wait.
+  void Start(int count, const std::function<void(int)>& job) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = &job;
@@ -153,7 +175,15 @@ class SoftDevice::Pool {
       ++generation_;
     }
     wake_.notify_all();
-    Drain(job, count);
+  }
+  // True when every started job is done (the workers are waiting for more).
+  bool Idle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busy_ == 0;
+  }
+  // Takes the started jobs no worker has begun on this thread; returns when all are done.
+  void Wait() {
+    Drain(*job_, count_);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_ == 0; });
     job_ = nullptr;
@@ -307,6 +337,9 @@ void BilinearRowSpanSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64
     const __m128i gx = _mm_sub_epi16(_mm_set1_epi16(256), fx);
     const uint32_t q00 = ra[a0], q10 = ra[b0], q01 = rb[a0], q11 = rb[b0];
     const uint32_t r00 = ra[a1], r10 = ra[b1], r01 = rb[a1], r11 = rb[b1];
+    // Blended, both pixels wholly see-through (a sprite's corners): nothing changes.
+    if constexpr (kBlend)
+      if (((q00 | q10 | q01 | q11 | r00 | r10 | r01 | r11) >> 24) == 0) continue;
     const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q00, r00), gx), _mm_mullo_epi16(widen(q10, r10), fx)), 8);
     const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q01, r01), gx), _mm_mullo_epi16(widen(q11, r11), fx)), 8);
     __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gyv), _mm_mullo_epi16(bottom, fyv)), 8);
@@ -390,12 +423,62 @@ void SampleSpanBlendSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64
 }
 #endif
 
+#if defined(__SSE2__)
+// ExactRowSpan<kBlend, kMod> two pixels at a time in 16-bit lanes, with Modulate and Blend as in
+// BilinearRowSpanSse2 (the scalar code's bits). Texels left of the picture or in its last column
+// take the scalar code, which clamps.
+template <bool kBlend, bool kMod>
+void ExactRowSpanSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, int64_t ty, uint32_t mod) {
+  const uint32_t* row = &t.px[static_cast<size_t>(std::clamp<int64_t>(ty >> 16, 0, t.h - 1) * t.w)];
+  int64_t ix = tx >> 16;
+  const int64_t last = t.w - 1;
+  int i = 0;
+  if (ix < 0) {
+    i = static_cast<int>(std::min<int64_t>(n, -ix));
+    ExactRowSpan<kBlend, kMod>(d, i, t, tx, ty, mod);
+    ix += i;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i modv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
+  const __m128i round128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  for (; i + 1 < n && ix + 1 <= last; i += 2, ix += 2) {
+    const __m128i texels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + ix));
+    if constexpr (kBlend)
+      if ((_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), zero)) & 0xFF) == 0xFF) continue;
+    __m128i src = _mm_unpacklo_epi8(texels, zero);
+    if constexpr (kMod) {
+      const __m128i p = _mm_add_epi16(_mm_mullo_epi16(src, modv), round128);
+      src = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+    }
+    if constexpr (kBlend) {
+      const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128i srcA = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), _mm_and_si128(alphaLanes, c255));
+      const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
+      const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(srcA, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha))), round128);
+      const __m128i out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out, out));
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(src, src));
+    }
+  }
+  if (i < n) ExactRowSpan<kBlend, kMod>(d + i, n - i, t, tx + (static_cast<int64_t>(i) << 16), ty, mod);
+}
+#endif
+
 template <bool kBlend>
 void SpanDispatch(const SoftDevice::Prim& p, uint32_t* d, int n, int64_t tx, int64_t ty, int64_t dtx, int64_t dty) {
   const SoftDevice::Texture& t = *p.texture;
   const bool mod = p.color != 0xFFFFFFFFu;
   const bool rowConst = dty == 0;
   if (p.sample == Sample::Exact) {
+#if defined(__SSE2__)
+    if (p.simd) {
+      if (mod) ExactRowSpanSse2<kBlend, true>(d, n, t, tx, ty, p.color);
+      else ExactRowSpanSse2<kBlend, false>(d, n, t, tx, ty, p.color);
+      return;
+    }
+#endif
     if (mod) ExactRowSpan<kBlend, true>(d, n, t, tx, ty, p.color);
     else ExactRowSpan<kBlend, false>(d, n, t, tx, ty, p.color);
   } else if (p.sample == Sample::Bilinear && rowConst) {
@@ -462,16 +545,21 @@ SoftDevice::SoftDevice(int width, int height, int threads)
   if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 6);
   if (threads > 1) pool_ = std::make_unique<Pool>(threads - 1);
   prims_.reserve(4096);
+  running_.reserve(4096);
+  blit_ = std::make_unique<KeptBlit>();
+  bandJob_ = [this](int i) { RunBand(i * kBandRows, std::min(height_, (i + 1) * kBandRows)); };
 }
 
-SoftDevice::~SoftDevice() = default;
+SoftDevice::~SoftDevice() { WaitForBatch(); }
 
 void SoftDevice::Resize(int width, int height) {
+  WaitForBatch();
   prims_.clear();  // drawn for the old size
   queuedArea_ = 0;
   width_ = width;
   height_ = height;
   pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  *blit_ = {};
   hasClip_ = false;
   viewport_ = clip_ = {0, 0, width, height};
 }
@@ -492,11 +580,15 @@ DeviceTexture* SoftDevice::CreateTexture(int w, int h, const void* rgba) {
   }
   if (rgba) std::memcpy(t->px.data(), rgba, t->px.size() * 4);
   t->opaque = rgba && AllOpaque(t->px.data(), t->px.size());
+  t->version = ++versions_;
   return reinterpret_cast<DeviceTexture*>(t.release());
 }
 
 bool SoftDevice::Uses(const Texture* texture) const {
-  return std::any_of(prims_.begin(), prims_.end(), [texture](const Prim& p) { return p.texture == texture; });
+  auto in = [texture](const std::vector<Prim>& prims) {
+    return std::any_of(prims.begin(), prims.end(), [texture](const Prim& p) { return p.texture == texture; });
+  };
+  return in(prims_) || (inFlight_ && in(running_));
 }
 
 bool SoftDevice::UpdateTexture(DeviceTexture* texture, const SDL_Rect* rect, const void* rgba, int pitch) {
@@ -508,6 +600,7 @@ bool SoftDevice::UpdateTexture(DeviceTexture* texture, const SDL_Rect* rect, con
     return false;
   }
   if (Uses(t)) Finish();  // queued drawing must see the old pixels
+  t->version = ++versions_;
   for (int row = 0; row < r.h; ++row) {
     uint32_t* dst = &t->px[static_cast<size_t>(r.y + row) * static_cast<size_t>(t->w) + static_cast<size_t>(r.x)];
     std::memcpy(dst, static_cast<const uint8_t*>(rgba) + static_cast<ptrdiff_t>(row) * pitch, static_cast<size_t>(r.w) * 4);
@@ -520,6 +613,7 @@ void SoftDevice::DestroyTexture(DeviceTexture* texture) {
   Texture* t = Soft(texture);
   if (!t) return;
   if (Uses(t)) Finish();
+  if (blit_->key.texture == t) *blit_ = {};
   delete t;
 }
 
@@ -570,6 +664,12 @@ void SoftDevice::Push(const Prim& p) {
   prims_.back().simd = simdSpans;
   queuedArea_ += static_cast<int64_t>(p.x1 - p.x0) * (p.y1 - p.y0);
   if (prims_.size() >= (1u << 20)) Finish();  // keeps the queue's memory bounded
+  // Enough queued and the workers free: they start on it while more is queued.
+  if (pool_ && prims_.size() >= kBatchPrims && prims_.size() % 64 == 0 && queuedArea_ >= kParallelArea &&
+      (!inFlight_ || pool_->Idle())) {
+    WaitForBatch();
+    RunQueue(true);
+  }
 }
 
 void SoftDevice::Clear(SDL_Color color) {
@@ -815,14 +915,20 @@ void SoftDevice::DrawTriangles(DeviceTexture* texture, const SDL_Vertex* vertice
 }
 
 void SoftDevice::RunBand(int r0, int r1) {
-  for (const Prim& p : prims_) {
+  for (const Prim& p : running_) {
     if (p.y1 <= r0 || p.y0 >= r1) continue;
     const int y0 = std::max(p.y0, r0), y1 = std::min(p.y1, r1);
     if (p.kind == Prim::Kind::Rect) {
       const int n = p.x1 - p.x0;
+      const bool kept = &p == blit_->prim;
       for (int y = y0; y < y1; ++y) {
         uint32_t* row = &pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_)];
+        if (kept && blit_->reuse) {
+          std::memcpy(row + p.x0, &blit_->px[static_cast<size_t>(y - p.y0) * static_cast<size_t>(n)], static_cast<size_t>(n) * 4);
+          continue;
+        }
         DrawSpan(p, row, p.x0, y, n, p.tx, p.ty + p.dty * (y - p.y0), p.dtx, 0);
+        if (kept) std::memcpy(&blit_->px[static_cast<size_t>(y - p.y0) * static_cast<size_t>(n)], row + p.x0, static_cast<size_t>(n) * 4);
       }
       continue;
     }
@@ -848,18 +954,72 @@ void SoftDevice::RunBand(int r0, int r1) {
   }
 }
 
-void SoftDevice::Finish() {
-  if (prims_.empty()) return;
-  const int bands = (height_ + kBandRows - 1) / kBandRows;
-  auto band = [this](int i) { RunBand(i * kBandRows, std::min(height_, (i + 1) * kBandRows)); };
-  if (pool_ && queuedArea_ >= kParallelArea && bands > 1) {
-    const std::function<void(int)> job = band;
-    pool_->Run(bands, job);
-  } else {
-    for (int i = 0; i < bands; ++i) band(i);
+namespace {
+bool SameBlit(const SoftDevice::Prim& a, const SoftDevice::Prim& b) {
+  return a.kind == b.kind && a.sample == b.sample && a.blend == b.blend && a.flatColor == b.flatColor && a.simd == b.simd &&
+         a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.color == b.color && a.texture == b.texture &&
+         a.tx == b.tx && a.ty == b.ty && a.dtx == b.dtx && a.dty == b.dty;
+}
+}  // namespace
+
+void SoftDevice::ChooseKeptBlit() {
+  blit_->prim = nullptr;
+  blit_->reuse = false;
+  if (!keepLargeBlits) return;
+  const int64_t large = static_cast<int64_t>(width_) * height_ / 4;
+  for (const Prim& p : running_) {
+    if (p.sample == Sample::Const || !Hides(p) || static_cast<int64_t>(p.x1 - p.x0) * (p.y1 - p.y0) < large) continue;
+    blit_->prim = &p;
+    blit_->reuse = blit_->valid && blit_->version == p.texture->version && SameBlit(blit_->key, p);
+    if (!blit_->reuse) {
+      blit_->valid = false;
+      blit_->key = p;
+      blit_->version = p.texture->version;
+      blit_->px.resize(static_cast<size_t>(p.x1 - p.x0) * static_cast<size_t>(p.y1 - p.y0));
+    }
+    return;
   }
+}
+
+// Moves the queue to running_ and draws it: on the workers in the background when `background`
+// (Finish or the next batch waits for it), else here, split over the workers when it is large.
+void SoftDevice::RunQueue(bool background) {
+  running_.swap(prims_);
   prims_.clear();
+  const int64_t area = queuedArea_;
   queuedArea_ = 0;
+  ChooseKeptBlit();
+  const int bands = (height_ + kBandRows - 1) / kBandRows;
+  if (background) {
+    pool_->Start(bands, bandJob_);
+    inFlight_ = true;
+    return;
+  }
+  if (pool_ && area >= kParallelArea && bands > 1) {
+    pool_->Start(bands, bandJob_);
+    pool_->Wait();
+  } else {
+    for (int i = 0; i < bands; ++i) bandJob_(i);
+  }
+  Ran();
+}
+
+void SoftDevice::Ran() {
+  if (blit_->prim) blit_->valid = true;
+  blit_->prim = nullptr;
+  running_.clear();
+}
+
+void SoftDevice::WaitForBatch() {
+  if (!inFlight_) return;
+  pool_->Wait();
+  inFlight_ = false;
+  Ran();
+}
+
+void SoftDevice::Finish() {
+  WaitForBatch();
+  if (!prims_.empty()) RunQueue(false);
 }
 
 bool SoftDevice::ReadPixels(void* rgba, int pitch) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,9 @@ class SoftDevice final : public DrawDevice {
   // Off: spans take the plain per-pixel code instead of the vector one, where there is one (tests
   // compare the two, which must agree to the bit).
   bool simdSpans = true;
+  // Off: a large opaque picture drawn exactly as in the last frame (the map ground under a still
+  // camera) is sampled again instead of copied from that frame's result.
+  bool keepLargeBlits = true;
 
   struct Texture;
   struct Prim;
@@ -63,15 +67,25 @@ class SoftDevice final : public DrawDevice {
   bool PushRect(const Texture* texture, const SDL_Vertex* v[4]);
   bool Uses(const Texture* texture) const;
   void RunBand(int y0, int y1);
+  void ChooseKeptBlit();
+  void RunQueue(bool background);
+  void Ran();
+  void WaitForBatch();
 
   int width_, height_;
   std::vector<uint32_t> pixels_;
   SDL_Rect viewport_{}, clip_{};  // target pixels; clip_ already inside the viewport and the target
   SDL_Rect userClip_{};
   bool hasClip_ = false;
-  std::vector<Prim> prims_;
+  std::vector<Prim> prims_;    // queued, not yet drawing
+  std::vector<Prim> running_;  // being drawn (in the background while inFlight_)
+  bool inFlight_ = false;
+  std::function<void(int)> bandJob_;
   int64_t queuedArea_ = 0;
   std::unique_ptr<Pool> pool_;
+  uint64_t versions_ = 0;  // texture creations and updates so far
+  struct KeptBlit;
+  std::unique_ptr<KeptBlit> blit_;  // the last large picture that hides what is below it
   std::string error_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -187,6 +188,8 @@ TEST(SoftDeviceTest, VectorSpansGiveThePlainSpansPixelsExactly) {
       {"shrunk, untinted", 1.25f, 1.75f, 6.9f, 5.2f, {255, 255, 255, 255}},
       {"one pixel wide", 10.5f, 3, 11.5f, 29, {255, 128, 64, 255}},
       {"odd width, half see-through tint", 0.5f, 0.5f, 31.5f, 17, {255, 255, 255, 128}},
+      {"one texel per pixel, tinted", 2, 3, 6, 7, {200, 255, 100, 230}},
+      {"one texel per pixel, partly left of the target", -1, 5, 3, 9, {255, 255, 255, 255}},
   };
   std::vector<uint32_t> texels = Gradient();
   texels[0] = texels[1] = texels[4] = texels[5] = 0;  // a see-through corner among opaque texels
@@ -356,6 +359,84 @@ TEST(SoftDeviceTest, DrawingQueuedBeforeATextureChangesUsesItsOldPixels) {
   EXPECT_FALSE(d.UpdateTexture(t, &outside, &green, 4));
   EXPECT_FALSE(d.LastError().empty());
   d.DestroyTexture(t);
+}
+
+// A large opaque picture drawn as in the previous frame is copied from that frame's result: every
+// frame must still match a device that samples it afresh, through moves, texture changes and reuse.
+TEST(SoftDeviceTest, AKeptOpaquePictureGivesTheSamePixelsAsSamplingItAgain) {
+  std::vector<uint32_t> ground = Gradient();
+  for (uint32_t& texel : ground) texel |= 0xFF000000u;
+  std::vector<uint32_t> other = ground;
+  std::reverse(other.begin(), other.end());
+  SoftDevice kept(400, 300, 4), fresh(400, 300, 1);
+  fresh.keepLargeBlits = false;
+  SoftDevice* devices[2] = {&kept, &fresh};
+  DeviceTexture* textures[2] = {kept.CreateTexture(4, 4, ground.data()), fresh.CreateTexture(4, 4, ground.data())};
+  const std::vector<uint32_t> sprite = Gradient();
+  DeviceTexture* sprites[2] = {kept.CreateTexture(4, 4, sprite.data()), fresh.CreateTexture(4, 4, sprite.data())};
+  const char* frames[] = {"first",   "again",     "a quarter pixel right", "again",   "the picture's texels changed",
+                          "again",   "unblended", "a new picture",         "tinted"};
+  float shift = 0;
+  for (const char* what : frames) {
+    SCOPED_TRACE(what);
+    const std::string frame = what;
+    std::vector<uint8_t> pictures[2];
+    for (int i = 0; i < 2; ++i) {
+      SoftDevice& d = *devices[i];
+      if (frame == "a quarter pixel right") shift = 0.25f;
+      if (frame == "the picture's texels changed") {
+        ASSERT_TRUE(d.UpdateTexture(textures[i], nullptr, other.data(), 16));
+      }
+      if (frame == "unblended") d.SetBlend(textures[i], DeviceBlend::None);
+      if (frame == "a new picture") {
+        d.DestroyTexture(textures[i]);
+        textures[i] = d.CreateTexture(4, 4, ground.data());
+      }
+      const SDL_Color tint = frame == "tinted" ? SDL_Color{200, 255, 255, 255} : SDL_Color{255, 255, 255, 255};
+      d.Clear({255, 0, 0, 255});
+      Quad(d, textures[i], -10 + shift, -7.5f, 410 + shift, 320, tint);
+      Quad(d, sprites[i], 30.5f + shift, 40, 90, 77.25f, {255, 255, 255, 200});
+      pictures[i] = Read(d);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    devices[i]->DestroyTexture(textures[i]);
+    devices[i]->DestroyTexture(sprites[i]);
+  }
+}
+
+// Workers draw the start of a long queue while the rest is queued: a texture changed or freed
+// meanwhile must not reach what was queued before, and the picture is the one thread's.
+TEST(SoftDeviceTest, DrawingStartedInTheBackgroundMatchesOneThreadThroughTextureChanges) {
+  const std::vector<uint32_t> before = Gradient();
+  std::vector<uint32_t> after = before;
+  for (uint32_t& texel : after) texel ^= 0x00FFFF00u;
+  std::vector<uint8_t> pictures[2];
+  for (int run = 0; run < 2; ++run) {
+    SoftDevice d(640, 480, run == 0 ? 1 : 4);
+    DeviceTexture* changed = d.CreateTexture(4, 4, before.data());
+    DeviceTexture* freed = d.CreateTexture(4, 4, after.data());
+    d.Clear({10, 20, 30, 255});
+    auto many = [&](DeviceTexture* t, int count, float shift) {
+      for (int i = 0; i < count; ++i) {
+        const float x = static_cast<float>((i * 37) % 600) + shift, y = static_cast<float>((i * 53) % 440) + shift;
+        Quad(d, t, x, y, x + 40.5f, y + 33.25f, {255, 255, 255, 170});
+      }
+    };
+    // Runs of 256 primitives, each of which the workers may take up alone.
+    many(changed, 256, 0);
+    ASSERT_TRUE(d.UpdateTexture(changed, nullptr, after.data(), 16));
+    many(freed, 256, 0.5f);
+    std::vector<uint32_t> garbage(16, 0xFF00FFFFu);
+    d.DestroyTexture(freed);
+    DeviceTexture* reused = d.CreateTexture(4, 4, garbage.data());  // may take the freed one's memory
+    many(changed, 300, 0.25f);
+    d.DestroyTexture(reused);
+    pictures[run] = Read(d);
+    d.DestroyTexture(changed);
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 }  // namespace
