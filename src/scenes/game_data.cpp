@@ -4,6 +4,7 @@
 #include "battle/wave_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <filesystem>
 
@@ -328,15 +331,35 @@ GameData LoadGameData(const std::string& dataDir) {
   int kinds = static_cast<int>(data.enemies.size());
   // Map numbers are consecutive; the first one that does not exist ends the list. One that exists
   // but cannot be read (not a regular file, too large) keeps its slot with its error.
+  std::vector<std::optional<std::string>> texts;
   for (int number = 1; number <= kMaxMapFiles; ++number) {
-    std::string file = MapPath(dataDir, number);
     std::string error;
     bool missing = false;
-    std::optional<std::string> text = ReadDataFile(file, error, &missing);
+    std::optional<std::string> text = ReadDataFile(MapPath(dataDir, number), error, &missing);
     if (missing) break;
-    data.maps.push_back(text ? ParseMap(*text, file, number, kinds, error) : std::nullopt);
+    texts.push_back(std::move(text));
     data.mapErrors.push_back(error);
   }
+  // Each map is parsed and checked on its own, so a few threads share them; every result keeps its
+  // slot, so the list and its messages are the same as one thread's.
+  data.maps.resize(texts.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < texts.size(); i = next++) {
+      const int number = static_cast<int>(i) + 1;
+      if (texts[i]) data.maps[i] = ParseMap(*texts[i], MapPath(dataDir, number), number, kinds, data.mapErrors[i]);
+    }
+  };
+  const unsigned cores = std::thread::hardware_concurrency();
+  const size_t helpers = std::min<size_t>(texts.size() / 4, cores > 1 ? std::min(cores - 1, 3u) : 0u);
+  std::vector<std::thread> threads;
+  try {
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No threads to be had: this one parses the rest.
+  }
+  work();
+  for (std::thread& t : threads) t.join();
   return data;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -514,6 +515,31 @@ TEST_F(LoadGameDataTest, ABrokenMapKeepsItsSlotWhileTheOthersLoad) {
       << d.mapErrors[1];
   EXPECT_EQ(d.maps[2]->index, 3);
   EXPECT_EQ(d.maps[2]->file, dir.string() + "/maps/map03.json");
+}
+
+// Many maps are parsed on several threads: each result and message still sits in its own slot.
+TEST_F(LoadGameDataTest, ManyMapsKeepTheirSlotsAndMessages) {
+  for (int n = 4; n <= 20; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "maps/map%02d.json", n);
+    fs::copy_file(dir / "maps" / (n % 3 == 0 ? "map03.json" : "map01.json"), dir / name);
+  }
+  Write("maps/map07.json", "[]");
+  Write("maps/map16.json", "{\"name\": ");
+  GameData d = LoadGameData(dir.string());
+  ASSERT_EQ(d.maps.size(), 20u);
+  ASSERT_EQ(d.mapErrors.size(), 20u);
+  for (int i = 0; i < 20; ++i) {
+    const bool broken = i == 6 || i == 15;
+    EXPECT_EQ(d.maps[i].has_value(), !broken) << "map " << i + 1;
+    EXPECT_EQ(d.mapErrors[i].empty(), !broken) << "map " << i + 1 << ": " << d.mapErrors[i];
+    if (d.maps[i]) {
+      EXPECT_EQ(d.maps[i]->index, i + 1);
+    }
+  }
+  EXPECT_EQ(d.mapErrors[6].rfind(dir.string() + "/maps/map07.json: ", 0), 0u) << d.mapErrors[6];
+  EXPECT_EQ(d.mapErrors[15].rfind(dir.string() + "/maps/map16.json: (root): not JSON", 0), 0u) << d.mapErrors[15];
+  EXPECT_EQ(d.maps[8]->waves.parameterMap.size(), d.maps[2]->waves.parameterMap.size()) << "map 9 is a copy of map 3";
 }
 
 TEST_F(LoadGameDataTest, AMissingMapEndsTheList) {
