@@ -25,6 +25,11 @@ namespace {
 // Degenerate shapes would upset Box2D; nothing in the game is smaller than this.
 constexpr float kMinExtent = 0.001f;
 
+// A mover's box in its tree reaches this much beyond its shape on every side (on top of Box2D's own
+// margin), so most steps of a walker stay inside it and leave the tree as it is. Boxes only choose
+// the candidates; every contact and query still tests the exact shapes.
+constexpr float kMoverMargin = 0.5f;
+
 bool ShapeFitsMask(int layerIndex, LayerMask mask) { return (mask & Layers::MaskOf(layerIndex)) != 0; }
 
 }  // namespace
@@ -48,7 +53,13 @@ struct ShapeRec {
   const b2Shape* shape() const { return isCircle ? static_cast<const b2Shape*>(&circle) : &box; }
   b2AABB Aabb() const {
     b2AABB a;
-    shape()->ComputeAABB(&a, xf, 0);
+    if (isCircle) {  // as b2CircleShape::ComputeAABB does it, without the virtual call
+      const b2Vec2 c = xf.p + b2Mul(xf.q, circle.m_p);
+      a.lowerBound.Set(c.x - circle.m_radius, c.y - circle.m_radius);
+      a.upperBound.Set(c.x + circle.m_radius, c.y + circle.m_radius);
+      return a;
+    }
+    box.ComputeAABB(&a, xf, 0);
     return a;
   }
 };
@@ -173,7 +184,15 @@ struct Physics2D::Impl {
     b2Vec2 displacement(p.x - s.pos.x, p.y - s.pos.y);
     NoteMove(s, displacement, a != s.angle);
     PlaceAt(s, p.xy(), a);
-    TreeOf(s).MoveProxy(s.proxy, s.Aabb(), displacement);
+    b2AABB box = s.Aabb();
+    b2DynamicTree& tree = TreeOf(s);
+    if (s.mover) {
+      if (tree.GetFatAABB(s.proxy).Contains(box)) return;
+      const b2Vec2 margin(kMoverMargin, kMoverMargin);
+      box.lowerBound -= margin;
+      box.upperBound += margin;
+    }
+    tree.MoveProxy(s.proxy, box, displacement);
   }
 
   void SyncAll() {

@@ -217,6 +217,23 @@ TEST_F(Physics2DTest, WalkerMovedThroughTriggerGetsOneEnterStaysAndOneExit) {
   }
 }
 
+// Walkers keep a roomy box in the movers' tree so small steps leave the tree alone: queries must
+// still see exactly the shape, both while it stays inside that box and once it has left it.
+TEST_F(Physics2DTest, SmallStepsAreFoundExactlyWhereTheWalkerStands) {
+  SceneObject* walker = Walker({0, 0});
+  const LayerMask all = kAllLayers;
+  for (int i = 1; i <= 40; ++i) {
+    const float x = 0.05f * static_cast<float>(i) * (i > 30 ? -1.0f : 1.0f);  // out 1.5, then a jump back
+    walker->localPosition = {x, 0.02f * static_cast<float>(i), 0};
+    driver.Step();
+    SCOPED_TRACE(testing::Message() << "step " << i);
+    const Vec2 at = walker->position().xy();
+    EXPECT_EQ(Hits(at, 0.01f, all), Names{"walker"});
+    for (Vec2 off : {Vec2{0.3f, 0}, Vec2{-0.3f, 0}, Vec2{0, 0.3f}, Vec2{0, -0.3f}})
+      EXPECT_EQ(Hits(at + off, 0.01f, all), Names{}) << "off " << off.x << "," << off.y;
+  }
+}
+
 TEST_F(Physics2DTest, HiddenWalkerLeavesTheWorldAndOnlyThePartnerHearsTheExit) {
   SceneObject* trigger = Trigger();
   SceneObject* walker = Walker({0, 0});
