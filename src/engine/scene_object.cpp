@@ -120,17 +120,48 @@ Vec2 SceneObject::TurnByLocalAngle(Vec2 v, bool opposite) const {
   return {v.x * t.cos - v.y * t.sin, v.x * t.sin + v.y * t.cos};
 }
 
+bool SceneObject::IsIdentityLocal() const {
+  // Compared as bits: -0 would not give the same sums as +0, and integer tests are cheaper.
+  constexpr uint32_t kOne = std::bit_cast<uint32_t>(1.0f);
+  const uint32_t zero = std::bit_cast<uint32_t>(localPosition.x) | std::bit_cast<uint32_t>(localPosition.y) |
+                        std::bit_cast<uint32_t>(localPosition.z) | std::bit_cast<uint32_t>(localAngle);
+  const uint32_t one = (std::bit_cast<uint32_t>(localScale.x) ^ kOne) | (std::bit_cast<uint32_t>(localScale.y) ^ kOne) |
+                       (std::bit_cast<uint32_t>(localScale.z) ^ kOne);
+  return (zero | one) == 0;
+}
+
+Vec3 SceneObject::ToParent(Vec3 v) const {
+  Vec2 p = TurnByLocalAngle({v.x * localScale.x, v.y * localScale.y}, false);
+  return {p.x + localPosition.x, p.y + localPosition.y, v.z * localScale.z + localPosition.z};
+}
+
+// An identity level (the holders most objects sit under) keeps only the terms of the full sums that
+// can still change a float, a zero's sign or a NaN from an infinity: the same numbers without the
+// three divisions. Its opposite turn, of -0 degrees, is cos 1, sin -0.
+Vec3 SceneObject::FromParent(Vec3 v) const {
+  if (IsIdentityLocal()) return {v.x - v.y * -0.0f, v.x * -0.0f + v.y, v.z};
+  Vec2 p = TurnByLocalAngle({v.x - localPosition.x, v.y - localPosition.y}, true);
+  auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+  return {div(p.x, localScale.x), div(p.y, localScale.y), div(v.z - localPosition.z, localScale.z)};
+}
+
+// A loop up the parents rather than a call per level: the same steps in the same order.
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
-  Vec2 p = TurnByLocalAngle({local.x * localScale.x, local.y * localScale.y}, false);
-  Vec3 inParent{p.x + localPosition.x, p.y + localPosition.y, local.z * localScale.z + localPosition.z};
-  return parent_ ? parent_->TransformPoint(inParent) : inParent;
+  for (const SceneObject* o = this; o; o = o->parent_) local = o->ToParent(local);
+  return local;
 }
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
-  Vec3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
-  Vec2 p = TurnByLocalAngle({inParent.x - localPosition.x, inParent.y - localPosition.y}, true);
-  auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-  return {div(p.x, localScale.x), div(p.y, localScale.y), div(inParent.z - localPosition.z, localScale.z)};
+  // The root's step comes first: the chain is gathered, then walked down (a deep one recursively).
+  constexpr int kShallow = 16;
+  const SceneObject* chain[kShallow];
+  int n = 0;
+  for (const SceneObject* o = this; o; o = o->parent_) {
+    if (n == kShallow) return FromParent(parent_->InverseTransformPoint(world));
+    chain[n++] = o;
+  }
+  while (n > 0) world = chain[--n]->FromParent(world);
+  return world;
 }
 
 Vec3 SceneObject::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }

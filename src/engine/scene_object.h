@@ -132,6 +132,11 @@ class SceneObject {
   // v turned by localAngle (or by its opposite), with the cosine and sine kept until the angle changes:
   // the same numbers Rotate gives, without a sine and cosine per level on every transform read.
   Vec2 TurnByLocalAngle(Vec2 v, bool opposite) const;
+  // No offset, no turn, unit scale.
+  bool IsIdentityLocal() const;
+  // A point from this object's space into its parent's, and back.
+  Vec3 ToParent(Vec3 v) const;
+  Vec3 FromParent(Vec3 v) const;
 
   uint64_t id_;
   std::string tag_ = "Untagged";

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
@@ -341,6 +342,40 @@ TEST_F(LifecycleTest, WorldPointsFollowAnglesChangedBetweenReads) {
     const Vec2 wantBack = Rotate(got.xy(), -degrees);
     EXPECT_EQ(std::bit_cast<uint32_t>(back.x), std::bit_cast<uint32_t>(wantBack.x));
     EXPECT_EQ(std::bit_cast<uint32_t>(back.y), std::bit_cast<uint32_t>(wantBack.y));
+  }
+}
+
+// A world point set under a chain of holders, most of them plain (no offset, turn or scale), gives bit
+// for bit the local point of the full sums level by level: signed zeros included, deep chains too.
+TEST_F(LifecycleTest, SetPositionUnderPlainHoldersMatchesTheFullSumsBitForBit) {
+  auto reference = [](const std::vector<SceneObject*>& rootFirst, Vec3 v) {
+    for (const SceneObject* o : rootFirst) {
+      const Vec2 p = Rotate({v.x - o->localPosition.x, v.y - o->localPosition.y}, -o->localAngle);
+      auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+      v = {div(p.x, o->localScale.x), div(p.y, o->localScale.y), div(v.z - o->localPosition.z, o->localScale.z)};
+    }
+    return v;
+  };
+  auto bits = [](Vec3 v) { return std::vector<uint32_t>{std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y), std::bit_cast<uint32_t>(v.z)}; };
+  const Vec3 points[] = {{0.0f, -0.0f, -0.0f}, {-0.0f, 0.0f, 0.0f}, {-0.0f, -0.0f, 1}, {1.5f, -2.25f, 0}, {-1e-40f, 3e30f, -7}};
+  for (int depth : {1, 3, 20}) {
+    std::vector<SceneObject*> chain;
+    SceneObject* parent = nullptr;
+    for (int i = 0; i < depth; ++i) {
+      parent = engine.CreateObject("holder", parent);
+      chain.push_back(parent);
+    }
+    if (depth > 1) {  // one level in the middle that turns and moves, one that only has a -0 offset
+      chain[static_cast<size_t>(depth / 2)]->localAngle = 30;
+      chain[static_cast<size_t>(depth / 2)]->localPosition = {0.5f, -1, 0};
+      chain.back()->localPosition = {-0.0f, 0, 0};
+    }
+    SceneObject* walker = engine.CreateObject("walker", parent);
+    for (const Vec3& p : points) {
+      SCOPED_TRACE(testing::Message() << "depth " << depth << " at " << p.x << "," << p.y << "," << p.z);
+      walker->SetPosition(p);
+      EXPECT_EQ(bits(walker->localPosition), bits(reference(chain, p)));
+    }
   }
 }
 
