@@ -1,11 +1,23 @@
 // EnemyTints: reads each enemy's slow and burn state and tints its own picture.
 #include "enemies/enemy_tint.h"
 
+#include <typeinfo>
+
 #include "enemies/enemy.h"
 #include "engine/engine.h"
 #include "engine/scene_object.h"
 
 namespace bm {
+namespace {
+
+// An enemy's own component comes first: a type check on it spares the search by cast of every look.
+Enemy* FirstEnemy(const SceneObject& o) {
+  const auto& components = o.components();
+  if (!components.empty() && typeid(*components.front()) == typeid(Enemy)) return static_cast<Enemy*>(components.front().get());
+  return o.GetComponent<Enemy>();
+}
+
+}  // namespace
 
 void EnemyTints::Update() {
   if (engine().time.frameCount % kEveryFrames != 0) return;
@@ -13,7 +25,7 @@ void EnemyTints::Update() {
   for (size_t i = 0; i < pool.ChildCount(); ++i) {
     SceneObject* o = pool.GetChild(i);
     if (!o->activeSelf()) continue;
-    Enemy* enemy = o->GetComponent<Enemy>();  // the first component of an enemy: one cast
+    Enemy* enemy = FirstEnemy(*o);
     if (!enemy) continue;
     if (!enemy->picture) enemy->picture = o->GetComponent<SpriteRenderer>();
     SpriteRenderer* sprite = enemy->picture;

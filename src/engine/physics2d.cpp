@@ -25,10 +25,13 @@ namespace {
 // Degenerate shapes would upset Box2D; nothing in the game is smaller than this.
 constexpr float kMinExtent = 0.001f;
 
-// A mover's box in its tree reaches this much beyond its shape on every side (on top of Box2D's own
-// margin), so most steps of a walker stay inside it and leave the tree as it is. Boxes only choose
-// the candidates; every contact and query still tests the exact shapes.
+// In a crowd, a mover's box in its tree reaches this much beyond its shape on every side (on top of
+// Box2D's own margin), so most steps of a walker stay inside it and leave the tree as it is: in a
+// tree of thousands a reinsertion costs more than the few extra candidates a query then tests.
+// Smaller crowds keep Box2D's margin alone. Boxes only choose candidates; every contact and query
+// still tests the exact shapes.
 constexpr float kMoverMargin = 0.5f;
+constexpr int kCrowd = 2000;
 
 bool ShapeFitsMask(int layerIndex, LayerMask mask) { return (mask & Layers::MaskOf(layerIndex)) != 0; }
 
@@ -93,6 +96,7 @@ struct Physics2D::Impl {
   void CountIn(const ShapeRec& s, int delta) {
     int& n = layerShapes[s.mover][static_cast<size_t>(s.layer)];
     n += delta;
+    if (s.mover) movers_ += delta;
     if (n > 0)
       treeLayers[s.mover] |= Layers::MaskOf(s.layer);
     else
@@ -187,10 +191,16 @@ struct Physics2D::Impl {
     b2AABB box = s.Aabb();
     b2DynamicTree& tree = TreeOf(s);
     if (s.mover) {
-      if (tree.GetFatAABB(s.proxy).Contains(box)) return;
-      const b2Vec2 margin(kMoverMargin, kMoverMargin);
-      box.lowerBound -= margin;
-      box.upperBound += margin;
+      // Kept while it holds the shape and is no larger than Box2D would let a fresh box grow (a jump
+      // stretches a box along the way; an oversized one would slow every query until it is remade).
+      const float extra = movers_ >= kCrowd ? kMoverMargin : 0.0f;
+      const b2AABB& kept = tree.GetFatAABB(s.proxy);
+      const float slack = 2 * extra + 10 * b2_aabbExtension;
+      const b2Vec2 most = (box.upperBound - box.lowerBound) + b2Vec2(slack, slack) + b2_aabbMultiplier * b2Abs(displacement);
+      const b2Vec2 size = kept.upperBound - kept.lowerBound;
+      if (kept.Contains(box) && size.x <= most.x && size.y <= most.y) return;
+      box.lowerBound -= b2Vec2(extra, extra);
+      box.upperBound += b2Vec2(extra, extra);
     }
     tree.MoveProxy(s.proxy, box, displacement);
   }
@@ -375,6 +385,7 @@ struct Physics2D::Impl {
   std::array<uint64_t, 32> layerChanges{};
   std::array<double, 32> layerTravel{}, passMoves{};
   bool movedInPass = false;
+  int movers_ = 0;  // built shapes in the movers' tree
 };
 
 Physics2D::Physics2D() : impl_(std::make_unique<Impl>()) {}

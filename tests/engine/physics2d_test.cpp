@@ -217,20 +217,24 @@ TEST_F(Physics2DTest, WalkerMovedThroughTriggerGetsOneEnterStaysAndOneExit) {
   }
 }
 
-// Walkers keep a roomy box in the movers' tree so small steps leave the tree alone: queries must
-// still see exactly the shape, both while it stays inside that box and once it has left it.
+// Walkers keep a roomy box in the movers' tree (roomier in a crowd) so small steps leave the tree
+// alone: queries must still see exactly the shape, inside that box, once it has left it, after a jump.
 TEST_F(Physics2DTest, SmallStepsAreFoundExactlyWhereTheWalkerStands) {
-  SceneObject* walker = Walker({0, 0});
-  const LayerMask all = kAllLayers;
-  for (int i = 1; i <= 40; ++i) {
-    const float x = 0.05f * static_cast<float>(i) * (i > 30 ? -1.0f : 1.0f);  // out 1.5, then a jump back
-    walker->localPosition = {x, 0.02f * static_cast<float>(i), 0};
+  for (int crowd : {0, 2500}) {
+    for (int i = 0; i < crowd; ++i) Walker({100.0f + static_cast<float>(i % 50), 100.0f + static_cast<float>(i / 50)})->name = "far";
+    SceneObject* walker = Walker({0, 0});
+    for (int i = 1; i <= 40; ++i) {
+      const float x = 0.05f * static_cast<float>(i) * (i > 30 ? -1.0f : 1.0f);  // out 1.5, then a jump back
+      walker->localPosition = {x, 0.02f * static_cast<float>(i), 0};
+      driver.Step();
+      SCOPED_TRACE(testing::Message() << "crowd " << crowd << " step " << i);
+      const Vec2 at = walker->position().xy();
+      EXPECT_EQ(Hits(at, 0.01f, kAllLayers), Names{"walker"});
+      for (Vec2 off : {Vec2{0.3f, 0}, Vec2{-0.3f, 0}, Vec2{0, 0.3f}, Vec2{0, -0.3f}})
+        EXPECT_EQ(Hits(at + off, 0.01f, kAllLayers), Names{}) << "off " << off.x << "," << off.y;
+    }
+    engine.Destroy(walker);
     driver.Step();
-    SCOPED_TRACE(testing::Message() << "step " << i);
-    const Vec2 at = walker->position().xy();
-    EXPECT_EQ(Hits(at, 0.01f, all), Names{"walker"});
-    for (Vec2 off : {Vec2{0.3f, 0}, Vec2{-0.3f, 0}, Vec2{0, 0.3f}, Vec2{0, -0.3f}})
-      EXPECT_EQ(Hits(at + off, 0.01f, all), Names{}) << "off " << off.x << "," << off.y;
   }
 }
 
