@@ -124,16 +124,22 @@ struct Physics2D::Impl {
     }
   }
 
+  // A circle on its object's centre looks the same at every angle: it keeps the unturned rotation
+  // and spares a sine and cosine per step (its centre, turned, would be a zero either way).
   void PlaceAt(ShapeRec& s, Vec2 p, float a) {
     s.pos = p;
     s.angle = a;
-    s.xf.Set(b2Vec2(p.x, p.y), a * kDeg2Rad);
+    s.xf.p.Set(p.x, p.y);
+    if (s.isCircle && s.circle.m_p.x == 0 && s.circle.m_p.y == 0)
+      s.xf.q.SetIdentity();
+    else
+      s.xf.q.Set(a * kDeg2Rad);
   }
 
   void Build(ShapeRec& s) {
     Vec3 p = s.object->position();
+    Shape(s);  // first: the placing reads the shape
     PlaceAt(s, p.xy(), s.object->angle());
-    Shape(s);
     s.layer = s.object->layer();
     ++layerChanges[static_cast<size_t>(s.layer)];
     s.mover = IsMover(*s.object);

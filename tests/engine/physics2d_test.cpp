@@ -188,6 +188,18 @@ TEST_F(Physics2DTest, ShapesFollowRefreshOffsetAndObjectRotation) {
   EXPECT_FALSE(box->OverlapPoint({3, 1}));
   arm->SetActive(false);
   EXPECT_FALSE(box->OverlapPoint({1, 3}));
+
+  // A circle off its object's centre turns with it too; one on the centre stays put.
+  SceneObject* wheel = Circle("wheel", {1, 1}, 0.5f);
+  auto* rim = wheel->GetComponent<Collider2D>();
+  rim->offset = {2, 0};
+  rim->Refresh();
+  EXPECT_TRUE(rim->OverlapPoint({3, 1}));
+  wheel->localAngle = 90;
+  EXPECT_TRUE(rim->OverlapPoint({1, 3}));
+  EXPECT_FALSE(rim->OverlapPoint({3, 1}));
+  ball->localAngle = 90;
+  EXPECT_TRUE(circle->OverlapPoint({1.7f, 1}));
 }
 
 TEST_F(Physics2DTest, WalkerMovedThroughTriggerGetsOneEnterStaysAndOneExit) {
