@@ -302,8 +302,9 @@ struct Physics2D::Impl {
   }
 
   // Every touching pair now: each dynamic shape against the static tree, and against other
-  // dynamic shapes only when some dynamic layer meets its layer.
-  void FindPairs() {
+  // dynamic shapes only when some dynamic layer meets its layer. Flattened: the tree walk and its
+  // test are inlined here whatever the size of the step around it.
+  [[gnu::flatten]] void FindPairs() {
     current.clear();
     const LayerMask staticLayers = treeLayers[0], moverLayers = treeLayers[1];
     for (ShapeRec* m : ordered) {
