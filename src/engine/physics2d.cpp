@@ -222,13 +222,16 @@ struct Physics2D::Impl {
     const auto l = static_cast<size_t>(s.layer);
     // Turning moves a shape only when it is not a circle on its object's centre.
     if (turned && (!s.isCircle || s.circle.m_p.x != 0 || s.circle.m_p.y != 0)) ++layerChanges[l];
-    const double d = std::hypot(static_cast<double>(displacement.x), static_cast<double>(displacement.y));
-    if (d > passMoves[l]) passMoves[l] = d;
+    // Squared here (exact in double for float parts), one square root per layer and pass.
+    const double dx = displacement.x, dy = displacement.y;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 > passMoves[l]) passMoves[l] = d2;
     movedInPass = true;
   }
   void CommitMoves() {
     if (!movedInPass) return;
-    for (size_t l = 0; l < passMoves.size(); ++l) layerTravel[l] += passMoves[l];
+    for (size_t l = 0; l < passMoves.size(); ++l)
+      if (passMoves[l] > 0) layerTravel[l] += std::sqrt(passMoves[l]);
     passMoves.fill(0);
     movedInPass = false;
   }
@@ -390,7 +393,7 @@ struct Physics2D::Impl {
   bool autoSync = false;
   // Per layer: shapes entered, reshaped, relayered or turned off-centre; summed largest moves per sync pass.
   std::array<uint64_t, 32> layerChanges{};
-  std::array<double, 32> layerTravel{}, passMoves{};
+  std::array<double, 32> layerTravel{}, passMoves{};  // passMoves: the largest squared move of this pass
   bool movedInPass = false;
   int movers_ = 0;  // built shapes in the movers' tree
 };
