@@ -32,6 +32,8 @@ constexpr float kMinExtent = 0.001f;
 // still tests the exact shapes.
 constexpr float kMoverMargin = 0.5f;
 constexpr int kCrowd = 2000;
+// Trees of at most this many shapes are searched box by box in the pair search.
+constexpr int kScanAtMost = 64;
 
 bool ShapeFitsMask(int layerIndex, LayerMask mask) { return (mask & Layers::MaskOf(layerIndex)) != 0; }
 
@@ -96,7 +98,7 @@ struct Physics2D::Impl {
   void CountIn(const ShapeRec& s, int delta) {
     int& n = layerShapes[s.mover][static_cast<size_t>(s.layer)];
     n += delta;
-    if (s.mover) movers_ += delta;
+    (s.mover ? movers_ : statics_) += delta;
     if (n > 0)
       treeLayers[s.mover] |= Layers::MaskOf(s.layer);
     else
@@ -310,6 +312,27 @@ struct Physics2D::Impl {
   [[gnu::flatten]] void FindPairs() {
     current.clear();
     const LayerMask staticLayers = treeLayers[0], moverLayers = treeLayers[1];
+    // A tree of few shapes is passed over box by box, by layer, instead of walked: the same leaves'
+    // boxes give the same candidates, only the layers a shape meets are looked at, and the pairs are
+    // sorted after anyway.
+    const bool scanStatics = statics_ <= kScanAtMost, scanMovers = movers_ <= kScanAtMost;
+    for (int tree = 0; tree < 2; ++tree) {
+      for (LayerMask bits = leafLayers[tree]; bits; bits &= bits - 1) leaves[tree][static_cast<size_t>(std::countr_zero(bits))].clear();
+      leafLayers[tree] = 0;
+    }
+    if (scanStatics || scanMovers) {
+      for (ShapeRec* s : ordered) {
+        if (!s->built || !(s->mover ? scanMovers : scanStatics)) continue;
+        leaves[s->mover][static_cast<size_t>(s->layer)].push_back({TreeOf(*s).GetFatAABB(s->proxy), s});
+        leafLayers[s->mover] |= Layers::MaskOf(s->layer);
+      }
+    }
+    auto search = [this](int tree, bool scan, const ShapeRec& m, const b2AABB& box, auto& meet) {
+      if (!scan) return Query(tree ? movers : statics, box, meet);
+      for (LayerMask bits = layerMasks[static_cast<size_t>(m.layer)] & leafLayers[tree]; bits; bits &= bits - 1)
+        for (const Leaf& l : leaves[tree][static_cast<size_t>(std::countr_zero(bits))])
+          if (b2TestOverlap(l.box, box)) meet(*l.shape);
+    };
     for (ShapeRec* m : ordered) {
       if (!m->mover) continue;
       b2AABB box = m->Aabb();
@@ -322,8 +345,8 @@ struct Physics2D::Impl {
         ShapeRec& hi = mFirst ? o : *m;
         current.push_back({{lo.collider->sequence(), hi.collider->sequence()}, lo.object, hi.object});
       };
-      if (layerMasks[static_cast<size_t>(m->layer)] & staticLayers) Query(statics, box, meet);
-      if (layerMasks[static_cast<size_t>(m->layer)] & moverLayers) Query(movers, box, meet);
+      if (layerMasks[static_cast<size_t>(m->layer)] & staticLayers) search(0, scanStatics, *m, box, meet);
+      if (layerMasks[static_cast<size_t>(m->layer)] & moverLayers) search(1, scanMovers, *m, box, meet);
     }
     std::sort(current.begin(), current.end());
   }
@@ -396,6 +419,14 @@ struct Physics2D::Impl {
   std::array<double, 32> layerTravel{}, passMoves{};  // passMoves: the largest squared move of this pass
   bool movedInPass = false;
   int movers_ = 0;  // built shapes in the movers' tree
+  int statics_ = 0;  // built shapes in the statics' tree
+  struct Leaf {
+    b2AABB box;  // as the tree holds it
+    ShapeRec* shape;
+  };
+  // The pair search's pass over a small tree, per tree (0 statics, 1 movers) and layer.
+  std::array<std::array<std::vector<Leaf>, 32>, 2> leaves;
+  std::array<LayerMask, 2> leafLayers{};
 };
 
 Physics2D::Physics2D() : impl_(std::make_unique<Impl>()) {}

@@ -453,5 +453,62 @@ TEST_F(Physics2DTest, BodiesMoveAgainAfterRestingOrTurningDynamic) {
   EXPECT_GT(o->position().y, held.y);
 }
 
+
+// A crowd of walkers on three layers marches over a row of triggers on three layers, two layer
+// pairs kept apart; every reaction each named object hears, in order. `padding` adds far-away shapes
+// to both trees, enough to take the pair search from its box-by-box pass to the tree walk.
+std::vector<std::string> CrowdReactions(int padding) {
+  Engine engine;
+  HeadlessDriver driver{engine, 0.02f};
+  Physics2D& physics = engine.physics();
+  physics.SetLayerCollision(8, 8, false);
+  physics.SetLayerCollision(8, 10, false);
+  auto shape = [&](const std::string& name, Vec2 at, bool mover, int layer) {
+    SceneObject* o = engine.CreateObject(name);
+    o->localPosition = Vec3(at);
+    o->SetLayer(layer);
+    if (mover) o->AddComponent<Rigidbody2D>();
+    auto* c = o->AddComponent<Collider2D>();
+    c->radius = mover ? 0.3f : 0.6f;
+    c->isTrigger = true;
+    return o;
+  };
+  const int layers[3] = {0, 8, 9};
+  const int zoneLayers[3] = {0, 9, 10};
+  std::vector<SceneObject*> named;
+  for (int i = 0; i < 6; ++i)
+    named.push_back(shape("zone" + std::to_string(i), {-4.0f + 1.6f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)}, false,
+                          zoneLayers[i % 3]));
+  std::vector<SceneObject*> walkers;
+  for (int i = 0; i < 12; ++i) {
+    walkers.push_back(shape("walker" + std::to_string(i), {-7.0f - 0.45f * static_cast<float>(i), 0.15f * static_cast<float>(i % 3)}, true,
+                            layers[i % 3]));
+    named.push_back(walkers.back());
+  }
+  for (int i = 0; i < padding; ++i) {
+    shape("far static", {60.0f + static_cast<float>(i), 0}, false, 0);
+    shape("far mover", {-60.0f - static_cast<float>(i), 0}, true, 0);
+  }
+  for (SceneObject* o : named) o->AddComponent<TriggerLog>();
+  for (int step = 0; step < 120; ++step) {
+    for (SceneObject* w : walkers) w->localPosition.x += 0.12f;
+    driver.Step();
+  }
+  std::vector<std::string> out;
+  for (SceneObject* o : named)
+    for (const TriggerLog::Entry& e : o->GetComponent<TriggerLog>()->entries) out.push_back(o->name + " " + e.kind + " " + e.otherName);
+  return out;
+}
+
+TEST(Physics2DCrowd, PairsAreTheSameFromTheBoxByBoxPassAndTheTreeWalk) {
+  const std::vector<std::string> few = CrowdReactions(0);
+  const std::vector<std::string> many = CrowdReactions(80);
+  EXPECT_GT(few.size(), 200u) << "the crowd meets the zones and itself";
+  EXPECT_EQ(few, many);
+  for (const std::string& line : few) {
+    EXPECT_EQ(line.find("far"), std::string::npos) << line;
+  }
+}
+
 }  // namespace
 }  // namespace bm
