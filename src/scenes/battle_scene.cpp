@@ -330,6 +330,10 @@ void ConfigurePhysics(Engine& e) {
   p.SetLayerCollision(layer::Enemy, layer::EnemyDead, false);
   p.SetLayerCollision(layer::EnemyDead, layer::EnemyDead, false);
   p.SetLayerCollision(layer::Default, layer::EnemyDead, false);
+  // A tower's own contact circle is for taps and placing; no walker reacts to touching it.
+  p.SetLayerCollision(layer::Enemy, layer::FireCreacker, false);
+  p.SetLayerCollision(layer::EnemyDead, layer::FireCreacker, false);
+  p.SetLayerCollision(layer::Default, layer::FireCreacker, false);
 }
 
 void BuildUnavailable(Engine& e, int mapIndex, const std::string& why) {
