@@ -308,6 +308,25 @@ void SampleSpan(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t tx, in
 }
 
 #if defined(__SSE2__)
+// Two pixels' channels in 16-bit lanes times the tint's, each /255 rounded (Modulate's bits).
+inline __m128i TintPair(__m128i src, __m128i modv) {
+  const __m128i p = _mm_add_epi16(_mm_mullo_epi16(src, modv), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+}
+
+// Two pixels in 16-bit lanes blended over d[0..1] (Blend's bits): dst = src*a + dst*(255-a),
+// alpha a*255 + dstA*(255-a), each /255 rounded.
+inline void BlendPair(uint32_t* d, __m128i src) {
+  const __m128i zero = _mm_setzero_si128(), round128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i srcA = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), _mm_and_si128(alphaLanes, c255));
+  const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)), zero);
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(srcA, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha))), round128);
+  const __m128i out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(out, out));
+}
+
 // BilinearRowSpan<kBlend, kMod> two pixels at a time in 16-bit lanes: the same integer steps as Lerp,
 // Modulate and Blend (every sum stays below 65536), so the pixels are the scalar code's to the bit.
 // A pixel whose four texels are all see-through keeps its colour, as the scalar code's skip does
@@ -323,8 +342,6 @@ void BilinearRowSpanSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64
   const __m128i zero = _mm_setzero_si128();
   const __m128i fyv = _mm_set1_epi16(static_cast<short>(fy)), gyv = _mm_set1_epi16(static_cast<short>(256 - fy));
   const __m128i modv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
-  const __m128i round128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
-  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   auto widen = [&](uint32_t a, uint32_t b) { return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)), zero); };
   int i = 0;
   for (; i + 1 < n; i += 2, tx += 2 * dtx) {
@@ -343,18 +360,9 @@ void BilinearRowSpanSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64
     const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q00, r00), gx), _mm_mullo_epi16(widen(q10, r10), fx)), 8);
     const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q01, r01), gx), _mm_mullo_epi16(widen(q11, r11), fx)), 8);
     __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gyv), _mm_mullo_epi16(bottom, fyv)), 8);
-    if constexpr (kMod) {
-      const __m128i p = _mm_add_epi16(_mm_mullo_epi16(src, modv), round128);
-      src = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
-    }
+    if constexpr (kMod) src = TintPair(src, modv);
     if constexpr (kBlend) {
-      // dst = src*a + dst*(255-a), alpha a*255 + dstA*(255-a), each /255 rounded.
-      const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-      const __m128i srcA = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), _mm_and_si128(alphaLanes, c255));
-      const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
-      const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(srcA, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha))), round128);
-      const __m128i out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out, out));
+      BlendPair(d + i, src);
     } else {
       const __m128i packed = _mm_packus_epi16(src, src);
       if (((q00 | q10 | q01 | q11) >> 24) != 0 && ((r00 | r10 | r01 | r11) >> 24) != 0) {
@@ -379,8 +387,7 @@ void SampleSpanBlendSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64
   const int64_t lastX = t.w - 1, lastY = t.h - 1;
   const __m128i zero = _mm_setzero_si128();
   const __m128i modv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
-  const __m128i round128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255), c256 = _mm_set1_epi16(256);
-  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i c256 = _mm_set1_epi16(256);
   const uint32_t* px = t.px.data();
   auto widen = [&](uint32_t a, uint32_t b) { return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)), zero); };
   int i = 0;
@@ -408,16 +415,8 @@ void SampleSpanBlendSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64
     const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q[0][0], q[1][0]), gxv), _mm_mullo_epi16(widen(q[0][1], q[1][1]), fxv)), 8);
     const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(q[0][2], q[1][2]), gxv), _mm_mullo_epi16(widen(q[0][3], q[1][3]), fxv)), 8);
     __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gyv), _mm_mullo_epi16(bottom, fyv)), 8);
-    if constexpr (kMod) {
-      const __m128i p = _mm_add_epi16(_mm_mullo_epi16(src, modv), round128);
-      src = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
-    }
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i srcA = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), _mm_and_si128(alphaLanes, c255));
-    const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
-    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(srcA, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha))), round128);
-    const __m128i out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out, out));
+    if constexpr (kMod) src = TintPair(src, modv);
+    BlendPair(d + i, src);
   }
   if (i < n) SampleSpan<true, kMod>(d + i, n - i, t, tx, ty, dtx, dty, false, mod);
 }
@@ -440,24 +439,14 @@ void ExactRowSpanSse2(uint32_t* d, int n, const SoftDevice::Texture& t, int64_t 
   }
   const __m128i zero = _mm_setzero_si128();
   const __m128i modv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
-  const __m128i round128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
-  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   for (; i + 1 < n && ix + 1 <= last; i += 2, ix += 2) {
     const __m128i texels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + ix));
     if constexpr (kBlend)
       if ((_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), zero)) & 0xFF) == 0xFF) continue;
     __m128i src = _mm_unpacklo_epi8(texels, zero);
-    if constexpr (kMod) {
-      const __m128i p = _mm_add_epi16(_mm_mullo_epi16(src, modv), round128);
-      src = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
-    }
+    if constexpr (kMod) src = TintPair(src, modv);
     if constexpr (kBlend) {
-      const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-      const __m128i srcA = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), _mm_and_si128(alphaLanes, c255));
-      const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
-      const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(srcA, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha))), round128);
-      const __m128i out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out, out));
+      BlendPair(d + i, src);
     } else {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(src, src));
     }
