@@ -13,7 +13,10 @@ namespace {
 // An enemy's own component comes first: a type check on it spares the search by cast of every look.
 Enemy* FirstEnemy(const SceneObject& o) {
   const auto& components = o.components();
-  if (!components.empty() && typeid(*components.front()) == typeid(Enemy)) return static_cast<Enemy*>(components.front().get());
+  if (!components.empty()) {
+    Component& first = *components.front();
+    if (typeid(first) == typeid(Enemy)) return static_cast<Enemy*>(&first);
+  }
   return o.GetComponent<Enemy>();
 }
 
