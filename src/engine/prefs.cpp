@@ -170,7 +170,9 @@ enum class WriteResult { Ok, Failed, Interrupted };
 
 // Writes content to path via path.tmp + fsync + rename, so a reader sees the old file or the new one.
 // On a real failure the temp file is removed; an armed failpoint returns at once like a killed process.
-WriteResult WriteAtomically(const std::string& path, const std::string& content, std::string& error) {
+// Unforced, the two fsyncs are left out: still atomic for every reader, not proof against a power cut.
+WriteResult WriteAtomically(const std::string& path, const std::string& content, std::string& error,
+                            bool forcedToDisk = true) {
   const int stopAt = failpoint;
   failpoint = -1;
   const std::filesystem::path target(path);
@@ -207,7 +209,7 @@ WriteResult WriteAtomically(const std::string& path, const std::string& content,
   if (stopAt == 1) return stop();
   if (!WriteAllBytes(fd, content.data() + half, content.size() - half)) return fail("cannot write");
   if (stopAt == 2) return stop();
-  if (::fsync(fd) != 0) return fail("cannot flush");
+  if (forcedToDisk && ::fsync(fd) != 0) return fail("cannot flush");
   if (stopAt == 3) return stop();
   if (::close(fd) != 0) {
     error = "cannot close " + temp + ": " + ErrnoText(errno);
@@ -220,6 +222,7 @@ WriteResult WriteAtomically(const std::string& path, const std::string& content,
     return WriteResult::Failed;
   }
   if (stopAt == 4) return WriteResult::Interrupted;
+  if (!forcedToDisk) return WriteResult::Ok;
   // Makes the rename itself durable; best effort, the data is already in place.
   const std::string folderName = folder.empty() ? "." : folder.string();
   int dirFd = ::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -361,7 +364,7 @@ std::vector<std::pair<std::string, Prefs::Value>> Prefs::All() const { return {v
 bool Prefs::Save() {
   if (filePath.empty()) return true;
   std::string error;
-  WriteResult result = WriteAtomically(filePath, Serialize(values), error);
+  WriteResult result = WriteAtomically(filePath, Serialize(values), error, forcedToDisk);
   if (result == WriteResult::Failed) Log::Warning("prefs: could not save " + filePath + " (" + error + ")");
   return result == WriteResult::Ok;
 }

@@ -46,6 +46,10 @@ class Prefs {
   // Empty for an in-memory store.
   const std::string& path() const;
 
+  // Whether a save waits until the disk holds the file (on by default). A store of throwaway runs
+  // (the simulator's) turns it off: its saves stay atomic, only a power cut could lose the last one.
+  void SetForcedToDisk(bool forced) { forcedToDisk = forced; }
+
   // Every key with its value, sorted by key.
   std::vector<std::pair<std::string, Value>> All() const;
 
@@ -71,6 +75,7 @@ class Prefs {
   std::string filePath;
   std::map<std::string, Value, std::less<>> values;
   bool held = false;
+  bool forcedToDisk = true;
   bool pending = false;  // a change held and not yet written
   void Changed();
 };

@@ -86,7 +86,8 @@ const char* kUsage =
     "  --map N            play map N (stored under \"Map\" before the scene loads)\n"
     "  --seed S           seed of the random source (default 1)\n"
     "  --prefs FILE       the preference file (default: one in a private temporary folder,\n"
-    "                     removed when the run ends)\n"
+    "                     removed when the run ends); saved atomically after each frame\n"
+    "                     that changes it, without waiting for the disk\n"
     "  --data DIR         the data folder (default: the project's data/)\n"
     "  --max-seconds T    stop after T seconds of simulated real time (default 1800)\n"
     "  --until win|loss|end  stop once the battle is won, lost or either, after its end delay\n"
@@ -837,6 +838,9 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     err << "brakmoor-sim: " << line << "\n";
   });
   engine.SetPrefs(std::make_unique<Prefs>(tempPrefs ? tempPrefs->path() : o.prefsPath));
+  // A simulated profile is a run's record, not a player's progress: its saves stay atomic but do
+  // not wait for the disk, which would cost a battle more than its hundreds of seconds of play.
+  engine.prefs().SetForcedToDisk(false);
   // A frame's preference changes are written together after it (each write waits for the disk).
   engine.prefs().HoldSaves(true);
   if (o.map) engine.prefs().SetInt("Map", *o.map);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -92,9 +93,11 @@ class TrackingBuilder {
 
   bool key(Json::string_t& k) {
     Frame& f = frames_.back();
-    f.key = k;
-    if (f.value->contains(k)) DataFail(Pointer(), "duplicate key \"" + f.key + "\"");
-    slot_ = &(*f.value)[std::move(k)];
+    // One lookup; the frame names the key held by the object, which stays where it is.
+    auto [at, fresh] = f.value->get_ref<Json::object_t&>().try_emplace(std::move(k));
+    f.key = &at->first;
+    if (!fresh) DataFail(Pointer(), "duplicate key \"" + *f.key + "\"");
+    slot_ = &at->second;
     return true;
   }
 
@@ -106,7 +109,7 @@ class TrackingBuilder {
   // Where the parser is: the key or index of the value being read at each level.
   std::string Pointer() const {
     std::string p;
-    for (const Frame& f : frames_) p += "/" + (f.array ? std::to_string(f.index) : Escape(f.key));
+    for (const Frame& f : frames_) p += "/" + (f.array ? std::to_string(f.index) : f.key ? Escape(*f.key) : "");
     return p;
   }
 
@@ -114,7 +117,7 @@ class TrackingBuilder {
   struct Frame {
     bool array;
     size_t index;
-    std::string key;
+    const std::string* key;  // the last key read in an object
     Json* value;
   };
 
@@ -141,7 +144,7 @@ class TrackingBuilder {
     if (frames_.size() >= static_cast<size_t>(kMaxDataDepth))
       DataFail(Pointer(), "nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
     Json* at = Place(std::move(empty));
-    frames_.push_back({array, 0, {}, at});
+    frames_.push_back({array, 0, nullptr, at});
     return true;
   }
   bool Close() {
@@ -200,6 +203,25 @@ std::string RangeText(FloatRange r) {
 
 }  // namespace
 
+// The value as a float when it is a finite number within range; the readers' quick path, which
+// builds no pointer text.
+bool FloatFits(const Json& v, FloatRange range, float& out) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || d < range.min || d > range.max || (range.aboveMin && d <= range.min)) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+bool IntFits(const Json& v, IntRange range, int& out) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::trunc(d) != d || d < static_cast<double>(range.min) || d > static_cast<double>(range.max))
+    return false;
+  out = static_cast<int>(d);
+  return true;
+}
+
 float ReadFloat(const Json& v, const std::string& pointer, FloatRange range) {
   if (!v.is_number()) DataFail(pointer, std::string("expected a number, got ") + DataTypeName(v));
   const double d = v.get<double>();
@@ -238,15 +260,18 @@ std::vector<float> ReadFloats(const Json& v, const std::string& pointer, size_t 
                                             : std::to_string(minCount) + " to " + std::to_string(maxCount);
     DataFail(pointer, "expected " + want + " numbers, got " + std::to_string(v.size()));
   }
-  std::vector<float> out;
-  for (size_t i = 0; i < v.size(); ++i) out.push_back(ReadFloat(v[i], pointer + "/" + std::to_string(i), range));
+  std::vector<float> out(v.size());
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!FloatFits(v[i], range, out[i])) out[i] = ReadFloat(v[i], pointer + "/" + std::to_string(i), range);
   return out;
 }
 
 Vec2 ReadVec2(const Json& v, const std::string& pointer, FloatRange range) {
   if (!v.is_array() || v.size() != 2) DataFail(pointer, "expected [x, y]");
-  std::vector<float> n = ReadFloats(v, pointer, 2, 2, range);
-  return {n[0], n[1]};
+  Vec2 p;
+  if (!FloatFits(v[0], range, p.x)) p.x = ReadFloat(v[0], pointer + "/0", range);
+  if (!FloatFits(v[1], range, p.y)) p.y = ReadFloat(v[1], pointer + "/1", range);
+  return p;
 }
 
 Color ReadHexColor(const Json& v, const std::string& pointer) {
@@ -270,21 +295,35 @@ DataObject::DataObject(const Json& j, std::string pointer) : j_(j), pointer_(std
   if (!j_.is_object()) DataFail(Where(), std::string("expected an object, got ") + DataTypeName(j_));
 }
 
-const Json& DataObject::Get(const std::string& key) {
-  seen_.insert(key);
+const Json* DataObject::Find(const std::string& key) {
   auto it = j_.find(key);
-  if (it == j_.end()) DataFail(Child(key), "missing");
-  return *it;
+  if (it == j_.end()) return nullptr;
+  // The document's own key marks the field as read; a field read twice is kept once.
+  const std::string* name = &it.key();
+  if (std::find(seen_.begin(), seen_.end(), name) == seen_.end()) seen_.push_back(name);
+  return &*it;
 }
 
-float DataObject::Float(const std::string& key, FloatRange range) { return ReadFloat(Get(key), Child(key), range); }
+const Json& DataObject::Get(const std::string& key) {
+  const Json* v = Find(key);
+  if (!v) DataFail(Child(key), "missing");
+  return *v;
+}
+
+float DataObject::Float(const std::string& key, FloatRange range) {
+  const Json& v = Get(key);
+  float f;
+  return FloatFits(v, range, f) ? f : ReadFloat(v, Child(key), range);
+}
 float DataObject::Float(const std::string& key, FloatRange range, float fallback) {
-  seen_.insert(key);
   return Has(key) ? Float(key, range) : fallback;
 }
-int DataObject::Int(const std::string& key, IntRange range) { return ReadInt(Get(key), Child(key), range); }
+int DataObject::Int(const std::string& key, IntRange range) {
+  const Json& v = Get(key);
+  int i;
+  return IntFits(v, range, i) ? i : ReadInt(v, Child(key), range);
+}
 int DataObject::Int(const std::string& key, IntRange range, int fallback) {
-  seen_.insert(key);
   return Has(key) ? Int(key, range) : fallback;
 }
 bool DataObject::Bool(const std::string& key) {
@@ -292,16 +331,18 @@ bool DataObject::Bool(const std::string& key) {
   if (!v.is_boolean()) DataFail(Child(key), std::string("expected a boolean, got ") + DataTypeName(v));
   return v.get<bool>();
 }
-bool DataObject::Bool(const std::string& key, bool fallback) {
-  seen_.insert(key);
-  return Has(key) ? Bool(key) : fallback;
+bool DataObject::Bool(const std::string& key, bool fallback) { return Has(key) ? Bool(key) : fallback; }
+std::string DataObject::String(const std::string& key) {
+  const Json& v = Get(key);
+  return v.is_string() ? v.get<std::string>() : ReadString(v, Child(key));
 }
-std::string DataObject::String(const std::string& key) { return ReadString(Get(key), Child(key)); }
 std::string DataObject::String(const std::string& key, const std::string& fallback) {
-  seen_.insert(key);
   return Has(key) ? String(key) : fallback;
 }
-const Json& DataObject::Array(const std::string& key) { return ReadArray(Get(key), Child(key)); }
+const Json& DataObject::Array(const std::string& key) {
+  const Json& v = Get(key);
+  return v.is_array() ? v : ReadArray(v, Child(key));
+}
 const Json& DataObject::Array(const std::string& key, size_t maxCount) {
   const Json& v = Array(key);
   if (v.size() > maxCount)
@@ -311,8 +352,9 @@ const Json& DataObject::Array(const std::string& key, size_t maxCount) {
 DataObject DataObject::Object(const std::string& key) { return DataObject(Get(key), Child(key)); }
 
 void DataObject::RefuseUnknownFields() const {
+  if (seen_.size() == j_.size()) return;  // every field was read
   for (auto it = j_.begin(); it != j_.end(); ++it)
-    if (!seen_.count(it.key())) DataFail(Child(it.key()), "unknown field");
+    if (std::find(seen_.begin(), seen_.end(), &it.key()) == seen_.end()) DataFail(Child(it.key()), "unknown field");
 }
 
 }  // namespace bm

@@ -129,9 +129,12 @@ class DataObject {
   void RefuseUnknownFields() const;
 
  private:
+  // The field's value, marked as read; nullptr when absent.
+  const Json* Find(const std::string& key);
+
   const Json& j_;
   std::string pointer_;
-  std::set<std::string> seen_;
+  std::vector<const std::string*> seen_;  // the document's keys of the fields read
 };
 
 // "<file>: <pointer or (root)>: <reason>".

@@ -144,6 +144,7 @@ struct InterruptCase {
   int step;
   enum { NoTemp, EmptyTemp, PartialTemp, FullTemp } temp;
   int loadedValue;
+  bool forcedToDisk = true;  // a store that does not wait for the disk stays just as atomic
 };
 
 class PrefsInterruptTest : public PrefsTest, public ::testing::WithParamInterface<InterruptCase> {};
@@ -151,6 +152,7 @@ class PrefsInterruptTest : public PrefsTest, public ::testing::WithParamInterfac
 TEST_P(PrefsInterruptTest, LoadSeesTheOldOrTheNewFileNeverHalf) {
   const InterruptCase c = GetParam();
   Prefs p(file);
+  p.SetForcedToDisk(c.forcedToDisk);
   p.SetInt("Map", 1);
   p.SetFloat("Speed", 0.5f);
   const std::string oldBytes = ReadBytes(file);
@@ -194,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, PrefsInterruptTest,
                                            InterruptCase{1, InterruptCase::PartialTemp, 1},
                                            InterruptCase{2, InterruptCase::FullTemp, 1},
                                            InterruptCase{3, InterruptCase::FullTemp, 1},
-                                           InterruptCase{4, InterruptCase::NoTemp, 2}));
+                                           InterruptCase{4, InterruptCase::NoTemp, 2},
+                                           InterruptCase{1, InterruptCase::PartialTemp, 1, false},
+                                           InterruptCase{3, InterruptCase::FullTemp, 1, false},
+                                           InterruptCase{4, InterruptCase::NoTemp, 2, false}));
 
 TEST_F(PrefsTest, InterruptedFirstWriteLeavesNoFile) {
   Prefs::SetFailpointForTests(1);
