@@ -35,8 +35,6 @@ constexpr int kCrowd = 2000;
 // Trees of at most this many shapes are searched box by box in the pair search.
 constexpr int kScanAtMost = 64;
 
-bool ShapeFitsMask(int layerIndex, LayerMask mask) { return (mask & Layers::MaskOf(layerIndex)) != 0; }
-
 }  // namespace
 
 // ---------------------------------------------------------------- shapes
@@ -49,11 +47,14 @@ struct ShapeRec {
   b2PolygonShape box;
   b2Transform xf;
   int32 proxy = b2_nullNode;
-  bool mover = false;  // in the movers' tree (its object has a dynamic body)
+  bool mover = false;  // in a movers' tree (its object has a dynamic body)
   int layer = 0;
   Vec2 pos;
   float angle = 0;
   bool built = false;
+  size_t index = 0;  // its place in the world's list of shapes
+  // A circle on its object's centre: its angle changes nothing, so a sync does not read it.
+  bool centred() const { return isCircle && circle.m_p.x == 0 && circle.m_p.y == 0; }
 
   const b2Shape* shape() const { return isCircle ? static_cast<const b2Shape*>(&circle) : &box; }
   b2AABB Aabb() const {
@@ -86,12 +87,20 @@ struct Physics2D::Impl {
 
   Impl() { layerMasks.fill(kAllLayers); }
   ~Impl() {
-    for (auto& [c, rec] : shapes) delete rec;
+    for (ShapeRec* rec : ordered) delete rec;
   }
 
   bool Meets(int la, int lb) const { return (layerMasks[static_cast<size_t>(la)] & Layers::MaskOf(lb)) != 0; }
 
-  b2DynamicTree& TreeOf(const ShapeRec& s) { return s.mover ? movers : statics; }
+  // One tree per kind (0 statics, 1 movers) and layer, made when a shape first needs it: a search
+  // looks only in the layers it meets, and a tree's root box passes over far-away layers at once.
+  b2DynamicTree& Tree(bool mover, int layer) {
+    std::unique_ptr<b2DynamicTree>& t = trees[mover][static_cast<size_t>(layer)];
+    if (!t) t = std::make_unique<b2DynamicTree>();
+    return *t;
+  }
+  const b2DynamicTree& TreeAt(int kind, size_t layer) const { return *trees[static_cast<size_t>(kind)][layer]; }
+  b2DynamicTree& TreeOf(const ShapeRec& s) { return Tree(s.mover, s.layer); }
 
   // Built shapes per layer in each tree (0 statics, 1 movers), and the layers each tree holds, so a
   // query skips a tree that cannot hold a match.
@@ -132,7 +141,7 @@ struct Physics2D::Impl {
     s.pos = p;
     s.angle = a;
     s.xf.p.Set(p.x, p.y);
-    if (s.isCircle && s.circle.m_p.x == 0 && s.circle.m_p.y == 0)
+    if (s.centred())
       s.xf.q.SetIdentity();
     else
       s.xf.q.Set(a * kDeg2Rad);
@@ -191,7 +200,8 @@ struct Physics2D::Impl {
 
   void SyncPose(ShapeRec& s) {
     Vec3 p = s.object->position();
-    float a = s.object->angle();
+    // A centred circle keeps the angle it was built with: turning it would change nothing.
+    float a = s.centred() ? s.angle : s.object->angle();
     if (p.x == s.pos.x && p.y == s.pos.y && a == s.angle) return;
     b2Vec2 displacement(p.x - s.pos.x, p.y - s.pos.y);
     NoteMove(s, displacement, a != s.angle);
@@ -223,7 +233,7 @@ struct Physics2D::Impl {
   void NoteMove(const ShapeRec& s, b2Vec2 displacement, bool turned) {
     const auto l = static_cast<size_t>(s.layer);
     // Turning moves a shape only when it is not a circle on its object's centre.
-    if (turned && (!s.isCircle || s.circle.m_p.x != 0 || s.circle.m_p.y != 0)) ++layerChanges[l];
+    if (turned && !s.centred()) ++layerChanges[l];
     // Squared here (exact in double for float parts), one square root per layer and pass.
     const double dx = displacement.x, dy = displacement.y;
     const double d2 = dx * dx + dy * dy;
@@ -271,10 +281,17 @@ struct Physics2D::Impl {
     box.lowerBound = probe.m_p - b2Vec2(probe.m_radius, probe.m_radius);
     box.upperBound = probe.m_p + b2Vec2(probe.m_radius, probe.m_radius);
     auto visit = [&](ShapeRec& s) {
-      if (ShapeFitsMask(s.layer, mask) && b2TestOverlap(&probe, 0, s.shape(), 0, identity, s.xf)) out.push_back(s.collider);
+      if (b2TestOverlap(&probe, 0, s.shape(), 0, identity, s.xf)) out.push_back(s.collider);
     };
-    if (treeLayers[0] & mask) Query(statics, box, visit);
-    if (treeLayers[1] & mask) Query(movers, box, visit);
+    QueryLayers(mask, box, visit);
+  }
+
+  // Every tree on the mask's layers, statics first; callers sort what they find.
+  template <class Visit>
+  void QueryLayers(LayerMask mask, const b2AABB& box, Visit& visit) const {
+    for (int kind = 0; kind < 2; ++kind)
+      for (LayerMask bits = treeLayers[static_cast<size_t>(kind)] & mask; bits; bits &= bits - 1)
+        Query(TreeAt(kind, static_cast<size_t>(std::countr_zero(bits))), box, visit);
   }
 
   // Collect's result, walking the wider circle's box: leaves outside the exact box fail the exact
@@ -293,7 +310,6 @@ struct Physics2D::Impl {
     box.upperBound = far.m_p + b2Vec2(far.m_radius, far.m_radius);
     bool near = false;
     auto visit = [&](ShapeRec& s) {
-      if (!ShapeFitsMask(s.layer, mask)) return;
       if (b2TestOverlap(&probe, 0, s.shape(), 0, identity, s.xf)) {
         out.push_back(s.collider);
         near = true;
@@ -301,43 +317,55 @@ struct Physics2D::Impl {
         near = true;
       }
     };
-    if (treeLayers[0] & mask) Query(statics, box, visit);
-    if (treeLayers[1] & mask) Query(movers, box, visit);
+    QueryLayers(mask, box, visit);
     return near;
   }
 
-  // Every touching pair now: each dynamic shape against the static tree, and against other
-  // dynamic shapes only when some dynamic layer meets its layer. Flattened: the tree walk and its
-  // test are inlined here whatever the size of the step around it.
+  // A layer's tree of few shapes is passed over box by box in the pair search instead of walked:
+  // its leaves, gathered as the step syncs each shape, give the same candidates.
+  void ClearLeaves() {
+    for (int kind = 0; kind < 2; ++kind) {
+      for (LayerMask bits = leafLayers[kind]; bits; bits &= bits - 1) leaves[kind][static_cast<size_t>(std::countr_zero(bits))].shapes.clear();
+      leafLayers[kind] = 0;
+    }
+  }
+  void GatherLeaf(ShapeRec& s) {
+    const auto l = static_cast<size_t>(s.layer);
+    if (!s.built || layerShapes[s.mover][l] > kScanAtMost) return;
+    const b2AABB& box = TreeAt(s.mover, l).GetFatAABB(s.proxy);
+    LeafLayer& layer = leaves[s.mover][l];
+    if (layer.shapes.empty()) {
+      layer.bounds = box;
+      leafLayers[s.mover] |= Layers::MaskOf(s.layer);
+    } else {
+      layer.bounds.Combine(box);
+    }
+    layer.shapes.push_back({box, &s});
+  }
+
+  // Every touching pair now: each dynamic shape against the statics of the layers it meets, and
+  // against other dynamic shapes of such layers. Flattened: the tree walk and its test are inlined
+  // here whatever the size of the step around it.
   [[gnu::flatten]] void FindPairs() {
     current.clear();
-    const LayerMask staticLayers = treeLayers[0], moverLayers = treeLayers[1];
-    // A tree of few shapes is passed over box by box, by layer, instead of walked: the same leaves'
-    // boxes give the same candidates, only the layers a shape meets are looked at, and the pairs are
-    // sorted after anyway.
-    const bool scanStatics = statics_ <= kScanAtMost, scanMovers = movers_ <= kScanAtMost;
-    for (int tree = 0; tree < 2; ++tree) {
-      for (LayerMask bits = leafLayers[tree]; bits; bits &= bits - 1) leaves[tree][static_cast<size_t>(std::countr_zero(bits))].clear();
-      leafLayers[tree] = 0;
-    }
-    if (scanStatics || scanMovers) {
-      for (ShapeRec* s : ordered) {
-        if (!s->built || !(s->mover ? scanMovers : scanStatics)) continue;
-        leaves[s->mover][static_cast<size_t>(s->layer)].push_back({TreeOf(*s).GetFatAABB(s->proxy), s});
-        leafLayers[s->mover] |= Layers::MaskOf(s->layer);
+    auto search = [this](int kind, const ShapeRec& m, const b2AABB& box, auto& meet) {
+      for (LayerMask bits = layerMasks[static_cast<size_t>(m.layer)] & treeLayers[static_cast<size_t>(kind)]; bits; bits &= bits - 1) {
+        const auto l = static_cast<size_t>(std::countr_zero(bits));
+        if (!(leafLayers[kind] & (1u << l))) {
+          Query(TreeAt(kind, l), box, meet);
+          continue;
+        }
+        const LeafLayer& layer = leaves[kind][l];
+        if (!b2TestOverlap(layer.bounds, box)) continue;
+        for (const Leaf& leaf : layer.shapes)
+          if (b2TestOverlap(leaf.box, box)) meet(*leaf.shape);
       }
-    }
-    auto search = [this](int tree, bool scan, const ShapeRec& m, const b2AABB& box, auto& meet) {
-      if (!scan) return Query(tree ? movers : statics, box, meet);
-      for (LayerMask bits = layerMasks[static_cast<size_t>(m.layer)] & leafLayers[tree]; bits; bits &= bits - 1)
-        for (const Leaf& l : leaves[tree][static_cast<size_t>(std::countr_zero(bits))])
-          if (b2TestOverlap(l.box, box)) meet(*l.shape);
     };
     for (ShapeRec* m : ordered) {
-      if (!m->mover) continue;
+      if (!m->mover || !m->built) continue;
       b2AABB box = m->Aabb();
       auto meet = [&](ShapeRec& o) {
-        if (&o == m || o.object == m->object || !Meets(m->layer, o.layer)) return;
+        if (&o == m || o.object == m->object) return;
         if (o.mover && o.collider->sequence() < m->collider->sequence()) return;  // each mover pair once
         if (!b2TestOverlap(m->shape(), 0, o.shape(), 0, m->xf, o.xf)) return;
         bool mFirst = m->collider->sequence() < o.collider->sequence();
@@ -345,8 +373,8 @@ struct Physics2D::Impl {
         ShapeRec& hi = mFirst ? o : *m;
         current.push_back({{lo.collider->sequence(), hi.collider->sequence()}, lo.object, hi.object});
       };
-      if (layerMasks[static_cast<size_t>(m->layer)] & staticLayers) search(0, scanStatics, *m, box, meet);
-      if (layerMasks[static_cast<size_t>(m->layer)] & moverLayers) search(1, scanMovers, *m, box, meet);
+      search(0, *m, box, meet);
+      search(1, *m, box, meet);
     }
     std::sort(current.begin(), current.end());
   }
@@ -399,9 +427,10 @@ struct Physics2D::Impl {
     bool toA, toB;
   };
 
-  b2DynamicTree statics, movers;
-  std::unordered_map<const Collider2D*, ShapeRec*> shapes;
-  std::vector<ShapeRec*> ordered;  // by collider sequence
+  std::array<std::array<std::unique_ptr<b2DynamicTree>, 32>, 2> trees;
+  // Every shape in the world, each at its index; in no particular order (what reaches the game is
+  // sorted by collider sequence), so a shape leaves by a swap with the last.
+  std::vector<ShapeRec*> ordered;
   std::unordered_map<const SceneObject*, BodyRec> bodies;
   std::vector<ShapeRec*> pending;
   std::vector<Pair> current, previous;
@@ -418,14 +447,18 @@ struct Physics2D::Impl {
   std::array<uint64_t, 32> layerChanges{};
   std::array<double, 32> layerTravel{}, passMoves{};  // passMoves: the largest squared move of this pass
   bool movedInPass = false;
-  int movers_ = 0;  // built shapes in the movers' tree
-  int statics_ = 0;  // built shapes in the statics' tree
+  int movers_ = 0;  // built shapes in the movers' trees
+  int statics_ = 0;  // built shapes in the statics' trees
   struct Leaf {
     b2AABB box;  // as the tree holds it
     ShapeRec* shape;
   };
-  // The pair search's pass over a small tree, per tree (0 statics, 1 movers) and layer.
-  std::array<std::array<std::vector<Leaf>, 32>, 2> leaves;
+  struct LeafLayer {
+    b2AABB bounds;  // around every leaf's box
+    std::vector<Leaf> shapes;
+  };
+  // The pair search's pass over a small tree, per kind (0 statics, 1 movers) and layer.
+  std::array<std::array<LeafLayer, 32>, 2> leaves;
   std::array<LayerMask, 2> leafLayers{};
 };
 
@@ -510,11 +543,16 @@ void Physics2D::OnLayerChanged(SceneObject& object) {
     auto* col = dynamic_cast<Collider2D*>(c.get());
     if (!col || !col->shape_) continue;
     auto* s = static_cast<ShapeRec*>(col->shape_);
-    if (s->built) impl_->CountIn(*s, -1);
+    const bool built = s->built;
+    impl_->Unbuild(*s);  // each layer has its own tree
     ++impl_->layerChanges[static_cast<size_t>(s->layer)];
     s->layer = object.layer();
     ++impl_->layerChanges[static_cast<size_t>(s->layer)];
-    if (s->built) impl_->CountIn(*s, 1);
+    if (built) {
+      s->proxy = impl_->TreeOf(*s).CreateProxy(s->Aabb(), s);
+      s->built = true;
+      impl_->CountIn(*s, 1);
+    }
   }
 }
 
@@ -534,7 +572,11 @@ void Physics2D::Step(float dt) {
   Impl& m = *impl_;
   m.Flush();
   if (m.anyVelocity) m.MoveBodies(dt);
-  for (ShapeRec* s : m.ordered) m.SyncPose(*s);
+  m.ClearLeaves();
+  for (ShapeRec* s : m.ordered) {
+    m.SyncPose(*s);
+    m.GatherLeaf(*s);
+  }
   m.CommitMoves();
   m.FindPairs();
   m.Dispatch();
@@ -550,11 +592,8 @@ void Physics2D::Add(Collider2D& collider) {
   s->collider = &collider;
   s->object = &collider.object();
   collider.shape_ = s;
-  m.shapes[&collider] = s;
-  auto pos = std::lower_bound(m.ordered.begin(), m.ordered.end(), s, [](const ShapeRec* a, const ShapeRec* b) {
-    return a->collider->sequence() < b->collider->sequence();
-  });
-  m.ordered.insert(pos, s);
+  s->index = m.ordered.size();
+  m.ordered.push_back(s);
   Impl::BodyRec& body = m.bodies[s->object];
   if (body.colliders++ == 0) body.rb = s->object->GetComponent<Rigidbody2D>();
   m.NoteVelocity(body.rb);
@@ -568,11 +607,14 @@ void Physics2D::Remove(Collider2D& collider) {
   auto* s = static_cast<ShapeRec*>(collider.shape_);
   collider.shape_ = nullptr;
   if (!s) return;
+  // Only a shape not built yet waits in pending (a flush builds them all).
+  if (!s->built) m.pending.erase(std::remove(m.pending.begin(), m.pending.end(), s), m.pending.end());
   m.Unbuild(*s);
   m.removedSequences.push_back(collider.sequence());
-  m.pending.erase(std::remove(m.pending.begin(), m.pending.end(), s), m.pending.end());
-  m.ordered.erase(std::remove(m.ordered.begin(), m.ordered.end(), s), m.ordered.end());
-  m.shapes.erase(&collider);
+  ShapeRec* last = m.ordered.back();
+  m.ordered[s->index] = last;
+  last->index = s->index;
+  m.ordered.pop_back();
   auto body = m.bodies.find(s->object);
   if (body != m.bodies.end() && --body->second.colliders <= 0) m.bodies.erase(body);
   delete s;

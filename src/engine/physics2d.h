@@ -3,8 +3,9 @@
 // Every object with a Collider2D has one body in the world while it is active in the
 // hierarchy; a hidden object keeps no body. The body is Dynamic when the object carries a
 // Rigidbody2D of that type, otherwise Static. As in Box2D, contacts need a dynamic body:
-// dynamic shapes are kept in a tree of their own, so a crowd of walkers only ever looks
-// for the few static shapes it may touch (and for other walkers only where layers allow). Bodies follow their object's world pose
+// static and dynamic shapes are kept in trees of their own per layer, so a crowd of walkers
+// only ever looks for the few static shapes of the layers it meets (and for other walkers
+// only where layers allow). Bodies follow their object's world pose
 // before each step (objects are moved by their transform), and dynamic bodies with a
 // velocity move their object after it. Trigger contacts are reported to the components of
 // both objects: begin on the step the shapes start to overlap, continue on every later

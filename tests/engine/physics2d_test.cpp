@@ -456,7 +456,7 @@ TEST_F(Physics2DTest, BodiesMoveAgainAfterRestingOrTurningDynamic) {
 
 // A crowd of walkers on three layers marches over a row of triggers on three layers, two layer
 // pairs kept apart; every reaction each named object hears, in order. `padding` adds far-away shapes
-// to both trees, enough to take the pair search from its box-by-box pass to the tree walk.
+// to every layer's trees, enough to take the pair search from its box-by-box pass to the tree walk.
 std::vector<std::string> CrowdReactions(int padding) {
   Engine engine;
   HeadlessDriver driver{engine, 0.02f};
@@ -486,12 +486,15 @@ std::vector<std::string> CrowdReactions(int padding) {
     named.push_back(walkers.back());
   }
   for (int i = 0; i < padding; ++i) {
-    shape("far static", {60.0f + static_cast<float>(i), 0}, false, 0);
-    shape("far mover", {-60.0f - static_cast<float>(i), 0}, true, 0);
+    shape("far static", {60.0f + static_cast<float>(i), 0}, false, zoneLayers[i % 3]);
+    shape("far mover", {-60.0f - static_cast<float>(i), 0}, true, layers[i % 3]);
   }
   for (SceneObject* o : named) o->AddComponent<TriggerLog>();
   for (int step = 0; step < 120; ++step) {
     for (SceneObject* w : walkers) w->localPosition.x += 0.12f;
+    // Two walkers leave the world for a while and come back, behind the shapes made after them.
+    if (step == 40 || step == 60)
+      for (int i : {3, 7}) walkers[static_cast<size_t>(i)]->SetActive(step == 60);
     driver.Step();
   }
   std::vector<std::string> out;
@@ -502,7 +505,7 @@ std::vector<std::string> CrowdReactions(int padding) {
 
 TEST(Physics2DCrowd, PairsAreTheSameFromTheBoxByBoxPassAndTheTreeWalk) {
   const std::vector<std::string> few = CrowdReactions(0);
-  const std::vector<std::string> many = CrowdReactions(80);
+  const std::vector<std::string> many = CrowdReactions(210);
   EXPECT_GT(few.size(), 200u) << "the crowd meets the zones and itself";
   EXPECT_EQ(few, many);
   for (const std::string& line : few) {
