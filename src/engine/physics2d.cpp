@@ -32,8 +32,6 @@ constexpr float kMinExtent = 0.001f;
 // still tests the exact shapes.
 constexpr float kMoverMargin = 0.5f;
 constexpr int kCrowd = 2000;
-// Trees of at most this many shapes are searched box by box in the pair search.
-constexpr int kScanAtMost = 64;
 
 }  // namespace
 
@@ -54,7 +52,7 @@ struct ShapeRec {
   bool built = false;
   size_t index = 0;  // its place in the world's list of shapes
   // A circle on its object's centre: its angle changes nothing, so a sync does not read it.
-  bool centred() const { return isCircle && circle.m_p.x == 0 && circle.m_p.y == 0; }
+  bool centred = false;
 
   const b2Shape* shape() const { return isCircle ? static_cast<const b2Shape*>(&circle) : &box; }
   b2AABB Aabb() const {
@@ -129,7 +127,9 @@ struct Physics2D::Impl {
     if (s.isCircle) {
       s.circle.m_p = center;
       s.circle.m_radius = std::max(std::fabs(c.radius) * std::max(sx, sy), kMinExtent);
+      s.centred = center.x == 0 && center.y == 0;
     } else {
+      s.centred = false;
       s.box.SetAsBox(std::max(std::fabs(c.size.x) * sx * 0.5f, kMinExtent), std::max(std::fabs(c.size.y) * sy * 0.5f, kMinExtent),
                      center, 0);
     }
@@ -141,7 +141,7 @@ struct Physics2D::Impl {
     s.pos = p;
     s.angle = a;
     s.xf.p.Set(p.x, p.y);
-    if (s.centred())
+    if (s.centred)
       s.xf.q.SetIdentity();
     else
       s.xf.q.Set(a * kDeg2Rad);
@@ -198,11 +198,15 @@ struct Physics2D::Impl {
     if (rb && (rb->velocity_.x != 0 || rb->velocity_.y != 0)) anyVelocity = true;
   }
 
-  void SyncPose(ShapeRec& s) {
+  // Most shapes have not moved since the last sync: that test is inlined in the loops, the rest is not.
+  [[gnu::always_inline]] void SyncPose(ShapeRec& s) {
     Vec3 p = s.object->position();
     // A centred circle keeps the angle it was built with: turning it would change nothing.
-    float a = s.centred() ? s.angle : s.object->angle();
+    float a = s.centred ? s.angle : s.object->angle();
     if (p.x == s.pos.x && p.y == s.pos.y && a == s.angle) return;
+    Resync(s, p, a);
+  }
+  [[gnu::noinline]] void Resync(ShapeRec& s, Vec3 p, float a) {
     b2Vec2 displacement(p.x - s.pos.x, p.y - s.pos.y);
     NoteMove(s, displacement, a != s.angle);
     PlaceAt(s, p.xy(), a);
@@ -233,7 +237,7 @@ struct Physics2D::Impl {
   void NoteMove(const ShapeRec& s, b2Vec2 displacement, bool turned) {
     const auto l = static_cast<size_t>(s.layer);
     // Turning moves a shape only when it is not a circle on its object's centre.
-    if (turned && !s.centred()) ++layerChanges[l];
+    if (turned && !s.centred) ++layerChanges[l];
     // Squared here (exact in double for float parts), one square root per layer and pass.
     const double dx = displacement.x, dy = displacement.y;
     const double d2 = dx * dx + dy * dy;
@@ -321,46 +325,11 @@ struct Physics2D::Impl {
     return near;
   }
 
-  // A layer's tree of few shapes is passed over box by box in the pair search instead of walked:
-  // its leaves, gathered as the step syncs each shape, give the same candidates.
-  void ClearLeaves() {
-    for (int kind = 0; kind < 2; ++kind) {
-      for (LayerMask bits = leafLayers[kind]; bits; bits &= bits - 1) leaves[kind][static_cast<size_t>(std::countr_zero(bits))].shapes.clear();
-      leafLayers[kind] = 0;
-    }
-  }
-  void GatherLeaf(ShapeRec& s) {
-    const auto l = static_cast<size_t>(s.layer);
-    if (!s.built || layerShapes[s.mover][l] > kScanAtMost) return;
-    const b2AABB& box = TreeAt(s.mover, l).GetFatAABB(s.proxy);
-    LeafLayer& layer = leaves[s.mover][l];
-    if (layer.shapes.empty()) {
-      layer.bounds = box;
-      leafLayers[s.mover] |= Layers::MaskOf(s.layer);
-    } else {
-      layer.bounds.Combine(box);
-    }
-    layer.shapes.push_back({box, &s});
-  }
-
   // Every touching pair now: each dynamic shape against the statics of the layers it meets, and
   // against other dynamic shapes of such layers. Flattened: the tree walk and its test are inlined
   // here whatever the size of the step around it.
   [[gnu::flatten]] void FindPairs() {
     current.clear();
-    auto search = [this](int kind, const ShapeRec& m, const b2AABB& box, auto& meet) {
-      for (LayerMask bits = layerMasks[static_cast<size_t>(m.layer)] & treeLayers[static_cast<size_t>(kind)]; bits; bits &= bits - 1) {
-        const auto l = static_cast<size_t>(std::countr_zero(bits));
-        if (!(leafLayers[kind] & (1u << l))) {
-          Query(TreeAt(kind, l), box, meet);
-          continue;
-        }
-        const LeafLayer& layer = leaves[kind][l];
-        if (!b2TestOverlap(layer.bounds, box)) continue;
-        for (const Leaf& leaf : layer.shapes)
-          if (b2TestOverlap(leaf.box, box)) meet(*leaf.shape);
-      }
-    };
     for (ShapeRec* m : ordered) {
       if (!m->mover || !m->built) continue;
       b2AABB box = m->Aabb();
@@ -373,8 +342,7 @@ struct Physics2D::Impl {
         ShapeRec& hi = mFirst ? o : *m;
         current.push_back({{lo.collider->sequence(), hi.collider->sequence()}, lo.object, hi.object});
       };
-      search(0, *m, box, meet);
-      search(1, *m, box, meet);
+      QueryLayers(layerMasks[static_cast<size_t>(m->layer)], box, meet);
     }
     std::sort(current.begin(), current.end());
   }
@@ -449,17 +417,6 @@ struct Physics2D::Impl {
   bool movedInPass = false;
   int movers_ = 0;  // built shapes in the movers' trees
   int statics_ = 0;  // built shapes in the statics' trees
-  struct Leaf {
-    b2AABB box;  // as the tree holds it
-    ShapeRec* shape;
-  };
-  struct LeafLayer {
-    b2AABB bounds;  // around every leaf's box
-    std::vector<Leaf> shapes;
-  };
-  // The pair search's pass over a small tree, per kind (0 statics, 1 movers) and layer.
-  std::array<std::array<LeafLayer, 32>, 2> leaves;
-  std::array<LayerMask, 2> leafLayers{};
 };
 
 Physics2D::Physics2D() : impl_(std::make_unique<Impl>()) {}
@@ -572,11 +529,7 @@ void Physics2D::Step(float dt) {
   Impl& m = *impl_;
   m.Flush();
   if (m.anyVelocity) m.MoveBodies(dt);
-  m.ClearLeaves();
-  for (ShapeRec* s : m.ordered) {
-    m.SyncPose(*s);
-    m.GatherLeaf(*s);
-  }
+  for (ShapeRec* s : m.ordered) m.SyncPose(*s);
   m.CommitMoves();
   m.FindPairs();
   m.Dispatch();

@@ -456,7 +456,7 @@ TEST_F(Physics2DTest, BodiesMoveAgainAfterRestingOrTurningDynamic) {
 
 // A crowd of walkers on three layers marches over a row of triggers on three layers, two layer
 // pairs kept apart; every reaction each named object hears, in order. `padding` adds far-away shapes
-// to every layer's trees, enough to take the pair search from its box-by-box pass to the tree walk.
+// to every layer's trees: deeper trees, and past a crowd's size the movers' wider boxes.
 std::vector<std::string> CrowdReactions(int padding) {
   Engine engine;
   HeadlessDriver driver{engine, 0.02f};
@@ -503,9 +503,9 @@ std::vector<std::string> CrowdReactions(int padding) {
   return out;
 }
 
-TEST(Physics2DCrowd, PairsAreTheSameFromTheBoxByBoxPassAndTheTreeWalk) {
+TEST(Physics2DCrowd, PairsAreTheSameInSmallTreesAndInACrowdsTrees) {
   const std::vector<std::string> few = CrowdReactions(0);
-  const std::vector<std::string> many = CrowdReactions(210);
+  const std::vector<std::string> many = CrowdReactions(2100);
   EXPECT_GT(few.size(), 200u) << "the crowd meets the zones and itself";
   EXPECT_EQ(few, many);
   for (const std::string& line : few) {
