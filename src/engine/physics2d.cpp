@@ -68,6 +68,34 @@ struct ShapeRec {
   }
 };
 
+namespace {
+
+// b2TestOverlap's answer for two circles without its general distance routine: the same float steps
+// that routine takes for two points with radii (each centre placed, their distance, less the radii
+// when apart, against its tolerance), so the answer is the same to the last bit.
+bool CirclesOverlap(const b2CircleShape& a, const b2Transform& xa, const b2CircleShape& b, const b2Transform& xb) {
+  const b2Vec2 pa = b2Mul(xa, a.m_p), pb = b2Mul(xb, b.m_p);
+  float d = b2Distance(pa, pb);
+  const float r = a.m_radius + b.m_radius;
+  if (d > r && d > b2_epsilon)
+    d -= r;
+  else
+    d = 0;
+  return d < 10.0f * b2_epsilon;
+}
+
+// b2TestOverlap(a, b) with its arguments in that order (the general routine need not be symmetric).
+bool Overlap(const ShapeRec& a, const ShapeRec& b) {
+  if (a.isCircle && b.isCircle) return CirclesOverlap(a.circle, a.xf, b.circle, b.xf);
+  return b2TestOverlap(a.shape(), 0, b.shape(), 0, a.xf, b.xf);
+}
+bool Overlap(const b2CircleShape& probe, const b2Transform& pxf, const ShapeRec& b) {
+  if (b.isCircle) return CirclesOverlap(probe, pxf, b.circle, b.xf);
+  return b2TestOverlap(&probe, 0, &b.box, 0, pxf, b.xf);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- world
 
 struct Physics2D::Impl {
@@ -285,7 +313,7 @@ struct Physics2D::Impl {
     box.lowerBound = probe.m_p - b2Vec2(probe.m_radius, probe.m_radius);
     box.upperBound = probe.m_p + b2Vec2(probe.m_radius, probe.m_radius);
     auto visit = [&](ShapeRec& s) {
-      if (b2TestOverlap(&probe, 0, s.shape(), 0, identity, s.xf)) out.push_back(s.collider);
+      if (Overlap(probe, identity, s)) out.push_back(s.collider);
     };
     QueryLayers(mask, box, visit);
   }
@@ -314,10 +342,10 @@ struct Physics2D::Impl {
     box.upperBound = far.m_p + b2Vec2(far.m_radius, far.m_radius);
     bool near = false;
     auto visit = [&](ShapeRec& s) {
-      if (b2TestOverlap(&probe, 0, s.shape(), 0, identity, s.xf)) {
+      if (Overlap(probe, identity, s)) {
         out.push_back(s.collider);
         near = true;
-      } else if (!near && b2TestOverlap(&far, 0, s.shape(), 0, identity, s.xf)) {
+      } else if (!near && Overlap(far, identity, s)) {
         near = true;
       }
     };
@@ -336,7 +364,7 @@ struct Physics2D::Impl {
       auto meet = [&](ShapeRec& o) {
         if (&o == m || o.object == m->object) return;
         if (o.mover && o.collider->sequence() < m->collider->sequence()) return;  // each mover pair once
-        if (!b2TestOverlap(m->shape(), 0, o.shape(), 0, m->xf, o.xf)) return;
+        if (!Overlap(*m, o)) return;
         bool mFirst = m->collider->sequence() < o.collider->sequence();
         ShapeRec& lo = mFirst ? *m : o;
         ShapeRec& hi = mFirst ? o : *m;

@@ -1,6 +1,8 @@
 // Tests for 2D physics: overlap queries, trigger begin / continue / end, bodies, layers, pause and velocity.
 #include "engine/physics2d.h"
 
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_collision.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -453,6 +455,76 @@ TEST_F(Physics2DTest, BodiesMoveAgainAfterRestingOrTurningDynamic) {
   EXPECT_GT(o->position().y, held.y);
 }
 
+
+// Circles meet or not exactly as Box2D's general overlap test says, within a few millionths of
+// touching, where its tolerance decides: for queries and for contacts, centred and turned off-centre.
+TEST_F(Physics2DTest, CirclesAtTheEdgeMeetAsBox2DSays) {
+  struct Placed {
+    SceneObject* object;
+    b2CircleShape shape;
+    b2Transform xf;
+  };
+  auto place = [&](const char* name, Vec2 at, float radius, Vec2 offset, float angle, bool mover) {
+    SceneObject* o = Circle(name, at, radius, 0, true);
+    o->localAngle = angle;
+    o->GetComponent<Collider2D>()->offset = offset;
+    if (mover) o->AddComponent<Rigidbody2D>();
+    Placed p{o, {}, {}};
+    p.shape.m_p.Set(offset.x, offset.y);
+    p.shape.m_radius = radius;
+    p.xf.p.Set(at.x, at.y);
+    if (offset.x == 0 && offset.y == 0)
+      p.xf.q.SetIdentity();
+    else
+      p.xf.q.Set(angle * kDeg2Rad);
+    return p;
+  };
+  auto centre = [](const Placed& p) { return b2Mul(p.xf, p.shape.m_p); };
+  b2Transform identity;
+  identity.SetIdentity();
+
+  const Placed targets[] = {place("centred", {1.3f, -0.7f}, 0.45f, {}, 0, false),
+                            place("turned", {-2.1f, 3.3f}, 0.35f, {0.2f, -0.1f}, 37, false)};
+  int met = 0, missed = 0;
+  for (const Placed& t : targets) {
+    const b2Vec2 c = centre(t);
+    for (int i = 0; i < 24; ++i) {
+      const float turn = 0.2618f * static_cast<float>(i);
+      for (int k = -30; k <= 30; ++k) {
+        const float reach = t.shape.m_radius + 0.3f + 1e-7f * static_cast<float>(k);
+        b2CircleShape probe;
+        probe.m_radius = 0.3f;
+        probe.m_p.Set(c.x + reach * std::cos(turn), c.y + reach * std::sin(turn));
+        const bool expected = b2TestOverlap(&probe, 0, &t.shape, 0, identity, t.xf);
+        (expected ? met : missed)++;
+        const Names hits = Hits({probe.m_p.x, probe.m_p.y}, probe.m_radius, kAllLayers);
+        ASSERT_EQ(hits.size(), expected ? 1u : 0u) << t.object->name << " turn " << turn << " reach " << reach;
+      }
+    }
+  }
+  EXPECT_GT(met, 100);
+  EXPECT_GT(missed, 100);
+
+  // Walkers placed about a static circle's edge, each pair far from the others.
+  std::vector<std::pair<Placed, bool>> pairs;
+  for (int k = -12; k <= 12; ++k) {
+    const Vec2 at{40.0f + 5.0f * static_cast<float>(k), 20};
+    const Placed zone = place("zone", at, 0.6f, {0.1f, 0.05f}, 12, false);
+    const float reach = 0.85f + 1.5e-7f * static_cast<float>(k);
+    const b2Vec2 c = centre(zone);
+    const Placed walker = place("walker", {c.x + reach * 0.6f, c.y - reach * 0.8f}, 0.25f, {}, 0, true);
+    pairs.emplace_back(zone, b2TestOverlap(&walker.shape, 0, &zone.shape, 0, walker.xf, zone.xf));
+    zone.object->AddComponent<TriggerLog>();
+  }
+  driver.Step();
+  int touching = 0;
+  for (const auto& [zone, expected] : pairs) {
+    EXPECT_EQ(Log(zone.object).Count('E'), expected ? 1 : 0);
+    touching += expected;
+  }
+  EXPECT_GT(touching, 0);
+  EXPECT_LT(touching, static_cast<int>(pairs.size()));
+}
 
 // A crowd of walkers on three layers marches over a row of triggers on three layers, two layer
 // pairs kept apart; every reaction each named object hears, in order. `padding` adds far-away shapes
