@@ -42,7 +42,6 @@ struct ShapeRec {
   SceneObject* object = nullptr;
   bool isCircle = true;
   b2CircleShape circle;
-  b2PolygonShape box;
   b2Transform xf;
   int32 proxy = b2_nullNode;
   bool mover = false;  // in a movers' tree (its object has a dynamic body)
@@ -53,6 +52,7 @@ struct ShapeRec {
   size_t index = 0;  // its place in the world's list of shapes
   // A circle on its object's centre: its angle changes nothing, so a sync does not read it.
   bool centred = false;
+  b2PolygonShape box;  // last: the large and rarely used part, after what every sync reads
 
   const b2Shape* shape() const { return isCircle ? static_cast<const b2Shape*>(&circle) : &box; }
   b2AABB Aabb() const {
@@ -134,10 +134,24 @@ struct Physics2D::Impl {
     int& n = layerShapes[s.mover][static_cast<size_t>(s.layer)];
     n += delta;
     (s.mover ? movers_ : statics_) += delta;
+    const LayerMask was = treeLayers[s.mover];
     if (n > 0)
       treeLayers[s.mover] |= Layers::MaskOf(s.layer);
     else
       treeLayers[s.mover] &= ~Layers::MaskOf(s.layer);
+    searchingKnown = searchingKnown && treeLayers[s.mover] == was;
+  }
+
+  // The movers' layers that meet any shape at all; a crowd on a layer that meets nothing is passed over.
+  LayerMask Searching() {
+    if (searchingKnown) return searching;
+    searching = 0;
+    for (LayerMask bits = treeLayers[1]; bits; bits &= bits - 1) {
+      const int l = std::countr_zero(bits);
+      if (layerMasks[static_cast<size_t>(l)] & (treeLayers[0] | treeLayers[1])) searching |= Layers::MaskOf(l);
+    }
+    searchingKnown = true;
+    return searching;
   }
 
   bool IsMover(const SceneObject& o) {
@@ -239,7 +253,7 @@ struct Physics2D::Impl {
     NoteMove(s, displacement, a != s.angle);
     PlaceAt(s, p.xy(), a);
     b2AABB box = s.Aabb();
-    b2DynamicTree& tree = TreeOf(s);
+    b2DynamicTree& tree = *trees[s.mover][static_cast<size_t>(s.layer)];  // a built shape's tree exists
     if (s.mover) {
       // Kept while it holds the shape and is no larger than Box2D would let a fresh box grow (a jump
       // stretches a box along the way; an oversized one would slow every query until it is remade).
@@ -358,8 +372,10 @@ struct Physics2D::Impl {
   // here whatever the size of the step around it.
   [[gnu::flatten]] void FindPairs() {
     current.clear();
+    const LayerMask searching = Searching();
+    if (!searching) return;
     for (ShapeRec* m : ordered) {
-      if (!m->mover || !m->built) continue;
+      if (!m->mover || !m->built || !(searching & Layers::MaskOf(m->layer))) continue;
       b2AABB box = m->Aabb();
       auto meet = [&](ShapeRec& o) {
         if (&o == m || o.object == m->object) return;
@@ -436,6 +452,8 @@ struct Physics2D::Impl {
   std::array<LayerMask, 32> layerMasks{};
   std::array<std::array<int, 32>, 2> layerShapes{};
   std::array<LayerMask, 2> treeLayers{};
+  LayerMask searching = 0;      // Searching()'s answer while searchingKnown
+  bool searchingKnown = false;  // false after a change of the trees' layers or of the layer pairs
   // False once a step found no body with a velocity; a velocity set or a body joining with one sets it.
   bool anyVelocity = false;
   bool autoSync = false;
@@ -516,6 +534,7 @@ void Physics2D::SetLayerCollision(int layerA, int layerB, bool collide) {
     masks[a] &= ~Layers::MaskOf(layerB);
     masks[b] &= ~Layers::MaskOf(layerA);
   }
+  impl_->searchingKnown = false;
 }
 
 bool Physics2D::GetLayerCollision(int layerA, int layerB) const {

@@ -357,6 +357,17 @@ TEST_F(Physics2DTest, LayerChangesRefilterContactsAndQueries) {
   driver.Step();
   EXPECT_EQ(Log(trigger).Count('X'), 2);
   EXPECT_EQ(Log(walker).entries.size(), Log(trigger).entries.size());
+
+  // Steps while the walker's layer meets nothing in the world (the zone also leaving and coming
+  // back), then the zone again.
+  physics().SetLayerCollision(layer::Enemy, layer::Enemy, false);
+  driver.Step();
+  trigger->SetActive(false);
+  trigger->SetActive(true);
+  driver.Step();
+  physics().SetLayerCollision(layer::Enemy, kZone, true);
+  driver.Step();
+  EXPECT_EQ(Log(trigger).Count('E'), 3);
 }
 
 TEST_F(Physics2DTest, PausedStepMovesAndReportsNothing) {
