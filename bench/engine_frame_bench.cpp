@@ -20,8 +20,9 @@ struct Walker : Component {
   void Start() override { StartRoutine(Loop()); }
   void Update() override {
     phase += engine().time.deltaTime;
-    object().localPosition.x += 0.001f;
-    if (object().localPosition.x > 6.8f) object().localPosition.x = -6.8f;
+    Vec3 p = object().localPosition() + Vec3{0.001f, 0, 0};
+    if (p.x > 6.8f) p.x = -6.8f;
+    object().SetLocalPosition(p);
   }
   Routine Loop() {
     for (;;) co_await WaitOneFrame{};
@@ -31,7 +32,7 @@ struct Walker : Component {
 void AddWalker(Engine& e, bool hidden) {
   SceneObject* o = e.CreateObject("Enemy");
   o->SetLayer(layer::Enemy);
-  o->localPosition = {Random::Range(-6.8f, 6.8f), Random::Range(-5.0f, 5.0f), 0};
+  o->SetLocalPosition({Random::Range(-6.8f, 6.8f), Random::Range(-5.0f, 5.0f), 0});
   if (hidden) o->SetActive(false);
   o->AddComponent<Walker>();
   auto* c = o->AddComponent<Collider2D>();
@@ -50,7 +51,7 @@ struct Area : Component {
 void AddArea(Engine& e, Vec2 at) {
   SceneObject* o = e.CreateObject("Dan Slow");
   o->SetLayer(layer::Slow);
-  o->localPosition = {at.x, at.y, 0};
+  o->SetLocalPosition({at.x, at.y, 0});
   auto* c = o->AddComponent<Collider2D>();
   c->radius = 0.8f;
   c->isTrigger = true;
@@ -116,8 +117,8 @@ BENCHMARK(BM_CircleQueryAmong2000Bodies)->Unit(benchmark::kNanosecond);
 // trails on moving objects, half turning local-space cones; the frame is mostly particle steps.
 struct Mover : Component {
   void Update() override {
-    object().localPosition.x += 0.01f;
-    object().localAngle += 1;
+    object().SetLocalPosition(object().localPosition() + Vec3{0.01f, 0, 0});
+    object().SetLocalAngle(object().localAngle() + 1);
   }
 };
 
@@ -127,7 +128,7 @@ void BM_FrameParticleEffects(benchmark::State& state) {
   const int effects = static_cast<int>(state.range(0));
   for (int i = 0; i < effects; ++i) {
     SceneObject* o = engine.CreateObject("fx");
-    o->localPosition = {static_cast<float>(i % 20) * 0.6f - 6, static_cast<float>(i / 20) * 0.6f - 4.5f, 0};
+    o->SetLocalPosition({static_cast<float>(i % 20) * 0.6f - 6, static_cast<float>(i / 20) * 0.6f - 4.5f, 0});
     o->AddComponent<Mover>();
     auto* p = o->AddComponent<ParticleEffect>();
     p->loop = true;

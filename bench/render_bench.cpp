@@ -66,11 +66,11 @@ class BattleView {
       e->SetLayer(layer::Enemy);
       Sprite(e, "enemy_" + std::to_string(1 + i % 17), 22);
       SceneObject* shadow = engine_.CreateObject("Shadow", e);
-      shadow->localPosition = {0.05f, -0.05f, 0};
+      shadow->SetLocalPosition({0.05f, -0.05f, 0});
       Sprite(shadow, "enemy_shadow", 20);
       for (int bar = 0; bar < 2; ++bar) {
         SceneObject* b = engine_.CreateObject(bar ? "Fill" : "Back", e);
-        b->localPosition = {0, 0.4f, 0};
+        b->SetLocalPosition({0, 0.4f, 0});
         auto* s = b->AddComponent<ShapeRenderer>();
         s->size = {bar ? 0.35f : 0.4f, 0.06f};
         s->color = bar ? Color{0.3f, 0.9f, 0.2f, 1} : Color{0.1f, 0.1f, 0.1f, 0.8f};
@@ -123,8 +123,8 @@ class BattleView {
   void Step() {
     ++frame_;
     float d = (frame_ % 2 ? 0.01f : -0.01f);
-    for (SceneObject* e : enemies_) e->localPosition.x += d;
-    for (SceneObject* t : turrets_) t->localAngle += 3;
+    for (SceneObject* e : enemies_) e->SetLocalPosition(e->localPosition() + Vec3{d, 0, 0});
+    for (SceneObject* t : turrets_) t->SetLocalAngle(t->localAngle() + 3);
   }
   void Render() { target_->RenderFrame(engine_); }
   void Finish() { target_->Finish(); }
@@ -144,7 +144,7 @@ class BattleView {
   }
   SceneObject* UiChild(SceneObject* hud, Vec2 local) {
     SceneObject* o = engine_.CreateObject("HudItem", hud);
-    o->localPosition = {local, 0};
+    o->SetLocalPosition({local, 0});
     o->SetLayer(layer::UI);
     return o;
   }

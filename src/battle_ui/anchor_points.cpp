@@ -33,13 +33,15 @@ void AnchorPoints::Restretch(float from, float to, bool first) {
     o.SetPosition(p);
   };
   auto scaleXY = [&] {
-    o.localScale.x *= ratio;
-    o.localScale.y *= ratio;
+    const Vec3 s = o.localScale();
+    o.SetLocalScale({s.x * ratio, s.y * ratio, s.z});
   };
   switch (typeAnchor) {
-    case TypeAnchor::ScaleX:
-      o.localScale.x *= ratio;
+    case TypeAnchor::ScaleX: {
+      const Vec3 s = o.localScale();
+      o.SetLocalScale({s.x * ratio, s.y, s.z});
       break;
+    }
     case TypeAnchor::Scale:
       scaleXY();
       break;

@@ -53,14 +53,14 @@ void VibrateCamera::SetOffVibrate() { isVibrate = false; }
 Routine VibrateCamera::Vibrate() {
   isVibrate = true;
   SceneObject* shaken = transCameraVibrate ? transCameraVibrate : &object();
-  const Vec3 p = shaken->localPosition;
+  const Vec3 p = shaken->localPosition();
   for (int i = 0; i < kSteps; ++i) {
-    shaken->localPosition = p + Vec3(Random::Range(-kAmplitude, kAmplitude), Random::Range(-kAmplitude, kAmplitude), 0);
+    shaken->SetLocalPosition(p + Vec3(Random::Range(-kAmplitude, kAmplitude), Random::Range(-kAmplitude, kAmplitude), 0));
     co_await WaitForSeconds(kStepSeconds);
   }
   CancelInvoke(&VibrateCamera::SetOffVibrate);
   Invoke(&VibrateCamera::SetOffVibrate, kCoolDownSeconds);
-  shaken->localPosition = p;
+  shaken->SetLocalPosition(p);
 }
 
 // ---------------------------------------------------------------- CameraController
@@ -101,7 +101,7 @@ void CameraController::OnScreenResize(Vec2 oldSize, Vec2 newSize) {
 void CameraController::SetDefaultCamera() {
   Log::Write("SetDefaultCamera");
   SceneObject* zoomObject = cameraZoom ? cameraZoom : &object();
-  zoomObject->localPosition = {0, 0, kCameraZ};
+  zoomObject->SetLocalPosition({0, 0, kCameraZ});
   Camera* view = cameraView ? cameraView : zoomObject->GetComponent<Camera>();
   if (view) view->orthographicSize = maxZoomSize;
 }
@@ -136,7 +136,7 @@ void CameraController::Update() {
   GameController* gc = GameController::instan;
   const bool tutorialMap = gc && gc->mapIndex == 1;
   if (tutorialMap && Tutorial::instan && Tutorial::instan->isTutorial) {
-    cameraZoom->localPosition = {0, 0, kCameraZ};
+    cameraZoom->SetLocalPosition({0, 0, kCameraZ});
     return;
   }
   const Input& in = engine().input;

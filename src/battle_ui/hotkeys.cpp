@@ -56,7 +56,7 @@ void Hotkeys::BuildHelp() {
   Engine& e = engine();
   helpOverlay = e.CreateObject(kHelpName, canvas);
   helpOverlay->SetLayer(layer::UI);
-  helpOverlay->localPosition = {0, 0, -3};
+  helpOverlay->SetLocalPosition({0, 0, -3});
   const std::vector<Hotkey>& keys = BattleHotkeys();
   const float height = kHelpLine * static_cast<float>(keys.size() + 2);
   auto* board = helpOverlay->AddComponent<ShapeRenderer>();
@@ -67,7 +67,7 @@ void Hotkeys::BuildHelp() {
   auto label = [&](const std::string& name, const std::string& text, Vec2 at, TextLabel::Align align, Color color) {
     SceneObject* o = e.CreateObject(name, helpOverlay);
     o->SetLayer(layer::UI);
-    o->localPosition = {at.x, at.y, 0};
+    o->SetLocalPosition({at.x, at.y, 0});
     auto* t = o->AddComponent<TextLabel>();
     t->text = text;
     t->fontSize = kHelpFont;

@@ -33,7 +33,7 @@ float RoundHalfEven2(float value) {
 }
 
 void MenuButtonParameter::Start() {
-  if (obj_ScaleHellfire) scaleObjScaleHellfire = obj_ScaleHellfire->localScale.x;
+  if (obj_ScaleHellfire) scaleObjScaleHellfire = obj_ScaleHellfire->localScale().x;
   SetText(textTargetNearest, "Nearest Target");
   SetText(textTargetStrongest, "Strongest Target");
   SetText(textTargetWeak, "Weakest Target");
@@ -96,7 +96,8 @@ void MenuButtonParameter::ParameterFireCracker(const std::string& nFireCracker, 
     }
     if (obj_ScaleHellfire) {
       obj_ScaleHellfire->SetActive(true);
-      obj_ScaleHellfire->localScale.x = (kHellfireDuration - hellfirePecent) * scaleObjScaleHellfire / kHellfireDuration;
+      const Vec3 s = obj_ScaleHellfire->localScale();
+      obj_ScaleHellfire->SetLocalScale({(kHellfireDuration - hellfirePecent) * scaleObjScaleHellfire / kHellfireDuration, s.y, s.z});
     }
   } else {
     if (obj_ScaleHellfire) obj_ScaleHellfire->SetActive(false);

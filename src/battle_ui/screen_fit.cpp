@@ -45,15 +45,16 @@ void ScreenEdge::OnScreenResize(Vec2 oldSize, Vec2 newSize) { Refit(ScreenHalfHe
 void ScreenEdge::Refit(float from, float to) {
   if (from == to || from <= 0) return;
   SceneObject& o = object();
+  const Vec3 p = o.localPosition(), s = o.localScale();
   switch (edge) {
     case Edge::Top:
-      o.localPosition.y += to - from;
+      o.SetLocalPosition({p.x, p.y + (to - from), p.z});
       break;
     case Edge::Bottom:
-      o.localPosition.y -= to - from;
+      o.SetLocalPosition({p.x, p.y - (to - from), p.z});
       break;
     case Edge::Fill:
-      o.localScale.y *= to / from;
+      o.SetLocalScale({s.x, s.y * (to / from), s.z});
       break;
   }
 }

@@ -103,7 +103,7 @@ void Tutorial::OnHand(Vec3 pos) {
   handMarker_ = nullptr;
   if (!obj_Hand) return;
   SetHandLayer(handLayerMap);
-  obj_Hand->localScale = {handScale, handScale, 1};
+  obj_Hand->SetLocalScale({handScale, handScale, 1});
   obj_Hand->SetPosition(pos);
   obj_Hand->SetActive(true);
 }
@@ -259,7 +259,7 @@ void Tutorial::MoveHandFly() {
   // The drag ends over the watched road point as the screen shows it now (the window may have changed).
   if (tra_FlyMove && ifly >= 0 && static_cast<size_t>(ifly) < lis_TraCheckEnemy.size() && lis_TraCheckEnemy[static_cast<size_t>(ifly)])
     if (auto p = ScreenLayerPointOver(engine(), lis_TraCheckEnemy[static_cast<size_t>(ifly)]->position())) tra_FlyMove->SetPosition(*p);
-  obj_Hand->localScale = {kFlyHandScale, kFlyHandScale, 1};
+  obj_Hand->SetLocalScale({kFlyHandScale, kFlyHandScale, 1});
   obj_Hand->SetPosition(tra_Fly->position());
   SetMoveFlag(obj_Hand, false);
   if (UiGame* ui = UiGame::instan; ui && tra_FlyMove) {
@@ -276,7 +276,7 @@ void Tutorial::StopFlyDemonstration() {
     ui->moveFinish = nullptr;
     ui->StopMoveTowarPos();
   }
-  if (obj_Hand) obj_Hand->localScale = {handScale, handScale, 1};
+  if (obj_Hand) obj_Hand->SetLocalScale({handScale, handScale, 1});
 }
 
 void Tutorial::OffHandFly() {

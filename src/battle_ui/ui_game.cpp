@@ -20,26 +20,26 @@ void UiGame::SpringyObj(SceneObject* obj, Vec3 scaleMax, float speedScale) {
 
 Routine UiGame::StateText(Ref<SceneObject> obj, Vec3 scaleMax, float speedScale) {
   if (!obj) co_return;
-  const float z = obj->localScale.z;
+  const float z = obj->localScale().z;
   float sx = 1, sy = 1;
   // A step of zero or less would never reach the largest scale: skip straight to the base.
   if (speedScale > 0) {
     while (sx < scaleMax.x && sy < scaleMax.y) {
       sx += speedScale;
       sy += speedScale;
-      obj->localScale = {sx, sy, z};
+      obj->SetLocalScale({sx, sy, z});
       co_await WaitOneFrame{};
       if (!obj) co_return;
     }
     while (sx > 1 && sy > 1) {
       sx -= speedScale;
       sy -= speedScale;
-      obj->localScale = {sx, sy, z};
+      obj->SetLocalScale({sx, sy, z});
       co_await WaitOneFrame{};
       if (!obj) co_return;
     }
   }
-  obj->localScale = {1, 1, z};
+  obj->SetLocalScale({1, 1, z});
 }
 
 void UiGame::MoveTowarPos(SceneObject* obj_Move, SceneObject* posTarget, float speed) {

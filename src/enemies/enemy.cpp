@@ -74,7 +74,7 @@ LayerMask SlowMask() {
 void Enemy::Start() {
   heartMax = heart;
   speedMoveDefault = speedMove;
-  if (heartObject) scaleHeartDefaultX = heartObject->localScale.x;
+  if (heartObject) scaleHeartDefaultX = heartObject->localScale().x;
 }
 
 void Enemy::MakeEffects() {
@@ -151,13 +151,13 @@ void Enemy::LossHeartEnemy(float lossHeart) {
   if (heartObject) heartObject->SetActive(true);
   if (heart > 0) {
     if (heartObject && heartMax > 0)
-      heartObject->localScale = {scaleHeartDefaultX * heart / heartMax, heartObject->localScale.y, 0};
+      heartObject->SetLocalScale({scaleHeartDefaultX * heart / heartMax, heartObject->localScale().y, 0});
     return;
   }
   if (heart <= kKillThreshold) return;  // already dead: money is paid once
 
   heart = kDeadMarker;
-  if (heartObject) heartObject->localScale = {0, 0, 0};
+  if (heartObject) heartObject->SetLocalScale({0, 0, 0});
   if (!clipEnemyDie.empty())
     CallSoundSingle(clipEnemyDie[static_cast<size_t>(Random::Range(0, static_cast<int>(clipEnemyDie.size())))]);
   if (GameController::instan) GameController::instan->AddMoney(getMoney);

@@ -125,7 +125,7 @@ void Animator::Enter(int index) {
   ++generation_;
   appliedOffset_ = {0, 0};
   appliedAngle_ = 0;
-  restScale_ = object().localScale;
+  restScale_ = object().localScale();
   if (SpriteRenderer* s = Sprite()) {
     restColor_ = s->color;
     restSprite_ = s->sprite;
@@ -137,11 +137,11 @@ void Animator::Leave() {
   const AnimationClip* clip = Clip();
   if (!clip) return;
   SceneObject& o = object();
-  o.localPosition -= Vec3(appliedOffset_);
-  o.localAngle -= appliedAngle_;
+  o.SetLocalPosition(o.localPosition() - Vec3(appliedOffset_));
+  o.SetLocalAngle(o.localAngle() - appliedAngle_);
   appliedOffset_ = {0, 0};
   appliedAngle_ = 0;
-  if (!clip->scale.empty()) o.localScale = restScale_;
+  if (!clip->scale.empty()) o.SetLocalScale(restScale_);
   if (SpriteRenderer* s = Sprite()) {
     if (!clip->color.empty() || !clip->alpha.empty()) s->color = restColor_;
     if (!clip->sprite.empty()) s->sprite = restSprite_;
@@ -156,17 +156,17 @@ void Animator::Apply() {
   // Offsets go on as changes, so the game may move or turn the object while a clip plays.
   if (!clip->position.empty()) {
     const Vec2 off = Sample(clip->position, t);
-    o.localPosition += Vec3(off - appliedOffset_);
+    o.SetLocalPosition(o.localPosition() + Vec3(off - appliedOffset_));
     appliedOffset_ = off;
   }
   if (!clip->angle.empty()) {
     const float a = Sample(clip->angle, t);
-    o.localAngle += a - appliedAngle_;
+    o.SetLocalAngle(o.localAngle() + (a - appliedAngle_));
     appliedAngle_ = a;
   }
   if (!clip->scale.empty()) {
     const Vec2 f = Sample(clip->scale, t);
-    o.localScale = {restScale_.x * f.x, restScale_.y * f.y, restScale_.z};
+    o.SetLocalScale({restScale_.x * f.x, restScale_.y * f.y, restScale_.z});
   }
   if (clip->color.empty() && clip->alpha.empty() && clip->sprite.empty()) return;
   SpriteRenderer* s = Sprite();

@@ -79,12 +79,13 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
   std::unique_ptr<SceneObject> self = engine_->TakeOwnership(*this);
   parent_ = newParent;
   engine_->GiveOwnership(std::move(self), newParent);
+  MarkSubtreeStale();  // new parents above: nothing cached here or below holds
 
   if (worldPositionStays) {
     Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1, 1, 1};
-    localAngle = worldAngle - (parent_ ? parent_->angle() : 0);
-    localScale = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
-                  ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
+    localAngle_ = worldAngle - (parent_ ? parent_->angle() : 0);
+    localScale_ = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                   ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
     SetPosition(worldPos);
   }
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
@@ -110,7 +111,7 @@ SceneObject* SceneObject::Root() {
 }
 
 Vec2 SceneObject::TurnByLocalAngle(Vec2 v, bool opposite) const {
-  const float degrees = opposite ? -localAngle : localAngle;
+  const float degrees = opposite ? -localAngle_ : localAngle_;
   Turn& t = opposite ? oppositeTurn_ : turn_;
   const uint32_t bits = std::bit_cast<uint32_t>(degrees);
   if (bits != t.degreesBits) {
@@ -123,16 +124,16 @@ Vec2 SceneObject::TurnByLocalAngle(Vec2 v, bool opposite) const {
 bool SceneObject::IsIdentityLocal() const {
   // Compared as bits: -0 would not give the same sums as +0, and integer tests are cheaper.
   constexpr uint32_t kOne = std::bit_cast<uint32_t>(1.0f);
-  const uint32_t zero = std::bit_cast<uint32_t>(localPosition.x) | std::bit_cast<uint32_t>(localPosition.y) |
-                        std::bit_cast<uint32_t>(localPosition.z) | std::bit_cast<uint32_t>(localAngle);
-  const uint32_t one = (std::bit_cast<uint32_t>(localScale.x) ^ kOne) | (std::bit_cast<uint32_t>(localScale.y) ^ kOne) |
-                       (std::bit_cast<uint32_t>(localScale.z) ^ kOne);
+  const uint32_t zero = std::bit_cast<uint32_t>(localPosition_.x) | std::bit_cast<uint32_t>(localPosition_.y) |
+                        std::bit_cast<uint32_t>(localPosition_.z) | std::bit_cast<uint32_t>(localAngle_);
+  const uint32_t one = (std::bit_cast<uint32_t>(localScale_.x) ^ kOne) | (std::bit_cast<uint32_t>(localScale_.y) ^ kOne) |
+                       (std::bit_cast<uint32_t>(localScale_.z) ^ kOne);
   return (zero | one) == 0;
 }
 
 Vec3 SceneObject::ToParent(Vec3 v) const {
-  Vec2 p = TurnByLocalAngle({v.x * localScale.x, v.y * localScale.y}, false);
-  return {p.x + localPosition.x, p.y + localPosition.y, v.z * localScale.z + localPosition.z};
+  Vec2 p = TurnByLocalAngle({v.x * localScale_.x, v.y * localScale_.y}, false);
+  return {p.x + localPosition_.x, p.y + localPosition_.y, v.z * localScale_.z + localPosition_.z};
 }
 
 // An identity level (the holders most objects sit under) keeps only the terms of the full sums that
@@ -140,9 +141,9 @@ Vec3 SceneObject::ToParent(Vec3 v) const {
 // three divisions. Its opposite turn, of -0 degrees, is cos 1, sin -0.
 Vec3 SceneObject::FromParent(Vec3 v) const {
   if (IsIdentityLocal()) return {v.x - v.y * -0.0f, v.x * -0.0f + v.y, v.z};
-  Vec2 p = TurnByLocalAngle({v.x - localPosition.x, v.y - localPosition.y}, true);
+  Vec2 p = TurnByLocalAngle({v.x - localPosition_.x, v.y - localPosition_.y}, true);
   auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-  return {div(p.x, localScale.x), div(p.y, localScale.y), div(v.z - localPosition.z, localScale.z)};
+  return {div(p.x, localScale_.x), div(p.y, localScale_.y), div(v.z - localPosition_.z, localScale_.z)};
 }
 
 // A loop up the parents rather than a call per level: the same steps in the same order.
@@ -164,17 +165,46 @@ Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
   return world;
 }
 
-Vec3 SceneObject::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+// The uncached sums, as they always were: each level's own steps, never a composed matrix.
+Vec3 SceneObject::ComputePosition() const {
+  worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  stale_ &= static_cast<uint8_t>(~kPositionStale);
+  ClearBelowStaleAbove();
+  return worldPosition_;
+}
 
-void SceneObject::SetPosition(Vec3 world) { localPosition = parent_ ? parent_->InverseTransformPoint(world) : world; }
+void SceneObject::SetPosition(Vec3 world) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world); }
 
-float SceneObject::angle() const { return localAngle + (parent_ ? parent_->angle() : 0); }
+// The parent's angle is the same sum whether cached or not.
+float SceneObject::ComputeAngle() const {
+  worldAngle_ = localAngle_ + (parent_ ? parent_->angle() : 0);
+  stale_ &= static_cast<uint8_t>(~kAngleStale);
+  ClearBelowStaleAbove();
+  return worldAngle_;
+}
 
-void SceneObject::SetAngle(float worldDegrees) { localAngle = worldDegrees - (parent_ ? parent_->angle() : 0); }
+void SceneObject::SetAngle(float worldDegrees) { SetLocalAngle(worldDegrees - (parent_ ? parent_->angle() : 0)); }
+
+void SceneObject::MarkBelowStale() const {
+  stale_ |= kBelowStale;
+  for (const auto& c : children_) c->MarkSubtreeStale();
+}
+
+void SceneObject::MarkSubtreeStale() const {
+  if (stale_ == kAllStale) return;  // and so is everything below
+  stale_ = kAllStale;
+  for (const auto& c : children_) c->MarkSubtreeStale();
+}
+
+// A parent without kBelowStale has no ancestor with it: that one would have set it here too.
+void SceneObject::ClearBelowStaleAbove() const {
+  for (const SceneObject* p = parent_; p && (p->stale_ & kBelowStale); p = p->parent_)
+    p->stale_ &= static_cast<uint8_t>(~kBelowStale);
+}
 
 Vec3 SceneObject::lossyScale() const {
-  Vec3 s = localScale;
-  for (const SceneObject* p = parent_; p; p = p->parent_) s = {s.x * p->localScale.x, s.y * p->localScale.y, s.z * p->localScale.z};
+  Vec3 s = localScale_;
+  for (const SceneObject* p = parent_; p; p = p->parent_) s = {s.x * p->localScale_.x, s.y * p->localScale_.y, s.z * p->localScale_.z};
   return s;
 }
 

@@ -1,6 +1,7 @@
 // SceneObject: a named, tagged, layered object with a 2D transform (z angle), children and components.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,22 +25,66 @@ class SceneObject {
   SceneObject& operator=(const SceneObject&) = delete;
   ~SceneObject();
 
-  // Local transform, relative to the parent. Kept first, with the kept turn, the activity flags and
-  // the parent link: what every world read and write touches, on as few cache lines as possible.
-  Vec3 localPosition;
-  float localAngle = 0;  // z rotation in degrees, counter-clockwise
-  Vec3 localScale{1, 1, 1};
+  // Local transform, relative to the parent. A write that changes a value (bit for bit) marks the
+  // world transforms cached below it stale.
+  Vec3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(Vec3 v) {
+    if (SameBits(v, localPosition_)) return;
+    localPosition_ = v;
+    Invalidate(kPositionStale);
+  }
+  float localAngle() const { return localAngle_; }  // z rotation in degrees, counter-clockwise
+  void SetLocalAngle(float degrees) {
+    if (std::bit_cast<uint32_t>(degrees) == std::bit_cast<uint32_t>(localAngle_)) return;
+    localAngle_ = degrees;
+    Invalidate(kAngleStale);
+  }
+  Vec3 localScale() const { return localScale_; }
+  void SetLocalScale(Vec3 s) {
+    if (SameBits(s, localScale_)) return;
+    localScale_ = s;
+    Invalidate(0);  // the scale is not cached: only the objects below move
+  }
 
  private:
+  // Kept first, with the kept turn, the cached world pose, the activity flags and the parent link:
+  // what every world read and write touches, on as few cache lines as possible.
+  Vec3 localPosition_;
+  float localAngle_ = 0;
+  Vec3 localScale_{1, 1, 1};
   struct Turn {
     uint32_t degreesBits = 0;  // the angle the pair below belongs to, bit for bit (0 and -0 differ)
     float cos = 1, sin = 0;
   };
   mutable Turn turn_, oppositeTurn_;
+  // The world position and angle as position() and angle() last computed them, valid while the
+  // matching stale bit is clear. kBelowStale: every object below is stale in everything (and has
+  // kBelowStale itself), so a write here need not visit them.
+  static constexpr uint8_t kPositionStale = 1, kAngleStale = 2, kBelowStale = 4, kAllStale = 7;
+  mutable uint8_t stale_ = kAllStale;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
+  mutable float worldAngle_ = 0;
+  mutable Vec3 worldPosition_;
   SceneObject* parent_ = nullptr;
   Engine* engine_;  // next to the block above: components reach their engine through it
+
+  static bool SameBits(Vec3 a, Vec3 b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+  }
+  // After a local change: this object's own stale bits, and everything below unless already stale.
+  void Invalidate(uint8_t own) {
+    stale_ |= own;
+    if (!(stale_ & kBelowStale)) MarkBelowStale();
+  }
+  void MarkBelowStale() const;
+  void MarkSubtreeStale() const;
+  // A cached value became fresh here: the parents' kBelowStale no longer holds.
+  void ClearBelowStaleAbove() const;
+  Vec3 ComputePosition() const;
+  float ComputeAngle() const;
 
  public:
   std::string name;
@@ -70,10 +115,11 @@ class SceneObject {
   bool IsChildOf(const SceneObject& ancestor) const;
   SceneObject* Root();
 
-  // World transform.
-  Vec3 position() const;
+  // World transform. Position and angle are cached until a local write above or here, or a
+  // re-parenting, marks them stale; a stale read computes them through the parents as ever.
+  Vec3 position() const { return stale_ & kPositionStale ? ComputePosition() : worldPosition_; }
   void SetPosition(Vec3 world);
-  float angle() const;
+  float angle() const { return stale_ & kAngleStale ? ComputeAngle() : worldAngle_; }
   void SetAngle(float worldDegrees);
   Vec3 lossyScale() const;
   Vec3 TransformPoint(Vec3 local) const;

@@ -43,20 +43,20 @@ void DrawList::Visit(const SceneObject& o, const Frame& parent) {
   if (!o.activeInHierarchy()) return;
   // Same composition as SceneObject::TransformPoint: scale, then rotate, then move, then the parent's frame.
   Frame f;
-  Vec2 lp = o.localPosition.xy();
+  Vec2 lp = o.localPosition().xy();
   f.origin = parent.origin + parent.axisX * lp.x + parent.axisY * lp.y;
   float c = 1, s = 0;
-  if (o.localAngle != 0) {
-    float r = o.localAngle * kDeg2Rad;
+  if (o.localAngle() != 0) {
+    float r = o.localAngle() * kDeg2Rad;
     c = std::cos(r);
     s = std::sin(r);
   }
-  Vec2 ax{c * o.localScale.x, s * o.localScale.x};
-  Vec2 ay{-s * o.localScale.y, c * o.localScale.y};
+  Vec2 ax{c * o.localScale().x, s * o.localScale().x};
+  Vec2 ay{-s * o.localScale().y, c * o.localScale().y};
   f.axisX = parent.axisX * ax.x + parent.axisY * ax.y;
   f.axisY = parent.axisX * ay.x + parent.axisY * ay.y;
-  f.angle = parent.angle + o.localAngle;
-  f.scale = {parent.scale.x * o.localScale.x, parent.scale.y * o.localScale.y};
+  f.angle = parent.angle + o.localAngle();
+  f.scale = {parent.scale.x * o.localScale().x, parent.scale.y * o.localScale().y};
 
   const LayerMask bit = Layers::MaskOf(o.layer());
   for (const auto& owned : o.components()) {

@@ -56,9 +56,9 @@ void CopyChildren(Engine& engine, const SceneObject& from, SceneObject& to) {
   for (size_t i = 0; i < from.ChildCount(); ++i) {
     const SceneObject& child = *from.GetChild(i);
     SceneObject* copy = engine.CreateObject(child.name, &to);
-    copy->localPosition = child.localPosition;
-    copy->localAngle = child.localAngle;
-    copy->localScale = child.localScale;
+    copy->SetLocalPosition(child.localPosition());
+    copy->SetLocalAngle(child.localAngle());
+    copy->SetLocalScale(child.localScale());
     if (const auto* road = child.GetComponent<DrawPath>()) CopyDrawPathFields(*road, *copy->AddComponent<DrawPath>());
     CopyChildren(engine, child, *copy);
     if (!child.activeSelf()) copy->SetActive(false);
@@ -84,7 +84,7 @@ SceneObject* RoundController::CopyRoad(const SceneObject& original, Vec3 positio
   }
   if (!copy) {
     copy = engine().CreateObject(original.name);
-    copy->localScale = original.lossyScale();
+    copy->SetLocalScale(original.lossyScale());
     if (const auto* road = original.GetComponent<DrawPath>()) CopyDrawPathFields(*road, *copy->AddComponent<DrawPath>());
     CopyChildren(engine(), original, *copy);
     copy->SetPosition(position);

@@ -211,8 +211,8 @@ LayoutData ReadLayout(const Json& j, const std::string& file) {
 void BuildNode(Engine& e, const LayoutNode& n, SceneObject* parent, BattleScreen& screen) {
   SceneObject* o = e.CreateObject(n.name, parent);
   o->SetLayer(layer::UI);
-  o->localPosition = n.pos;
-  o->localScale = {n.scale.x, n.scale.y, 1};
+  o->SetLocalPosition(n.pos);
+  o->SetLocalScale({n.scale.x, n.scale.y, 1});
   screen.byName.emplace(n.name, o);
   if (!n.sprite.empty()) {
     // A picture takes the place of the node's flat shape, at the shape's size and order.
@@ -386,7 +386,7 @@ std::optional<LayoutData> LoadLayout(const std::string& path, std::string& error
 BattleScreen BuildBattleScreen(Engine& engine, const LayoutData& layout, GameController& gc) {
   BattleScreen s;
   s.canvas = engine.CreateObject("Canvas");
-  s.canvas->localPosition = {kScreenCentreX, 0, 0};
+  s.canvas->SetLocalPosition({kScreenCentreX, 0, 0});
   s.canvas->SetLayer(layer::UI);
   for (const LayoutNode& n : layout.nodes) BuildNode(engine, n, s.canvas, s);
 

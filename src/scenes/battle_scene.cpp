@@ -187,7 +187,7 @@ void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
   land->SetLayer(layer::Map);
   for (const AreaData& a : m.land) {
     SceneObject* piece = Child(e, land, "Land", Vec3(a.center, 0));
-    piece->localAngle = a.angle;
+    piece->SetLocalAngle(a.angle);
     piece->SetLayer(layer::Map);
     AddArea(piece, a, true);
     Shape(piece, a.circle ? ShapeRenderer::Kind::Circle : ShapeRenderer::Kind::Rect,
@@ -197,7 +197,7 @@ void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
 
   for (const AreaData& t : m.tunnels) {
     SceneObject* tunnel = Child(e, &root, "Subway", Vec3(t.center, 0));
-    tunnel->localAngle = t.angle;
+    tunnel->SetLocalAngle(t.angle);
     AddArea(tunnel, t, true);
     // The roof hides the enemies walking under it; the flat colour stays only if the picture is missing.
     const Vec2 roof = t.circle ? Vec2{t.radius * 2, t.radius * 2} : t.size;
@@ -224,7 +224,7 @@ void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
 void BuildCameras(Engine& e) {
   SceneObject* main = e.CreateObject(battle_names::kMainCamera);
   main->SetTag("MainCamera");
-  main->localPosition = {0, 0, -10};
+  main->SetLocalPosition({0, 0, -10});
   auto* cam = main->AddComponent<Camera>();
   cam->orthographicSize = 5.12f;
   cam->background = kBackground;
@@ -233,7 +233,7 @@ void BuildCameras(Engine& e) {
   main->AddComponent<VibrateCamera>();
 
   SceneObject* ui = e.CreateObject(battle_names::kCameraButton);
-  ui->localPosition = {kScreenCentreX, 0, -10};
+  ui->SetLocalPosition({kScreenCentreX, 0, -10});
   auto* uiCam = ui->AddComponent<Camera>();
   uiCam->orthographicSize = kScreenHalfHeight;
   uiCam->depth = 1;
@@ -280,8 +280,8 @@ void AddCoverAnimations(Engine& e, const BattleScreen& screen) {
 
   SceneObject* opening = e.CreateObject("WellcomOpen", closing->parent());
   opening->SetLayer(closing->layer());
-  opening->localPosition = closing->localPosition;
-  opening->localScale = closing->localScale;
+  opening->SetLocalPosition(closing->localPosition());
+  opening->SetLocalScale(closing->localScale());
   if (auto* art = closing->GetComponent<SpriteRenderer>()) Sprite(opening, art->sprite, art->size, art->sortingOrder, art->color);
   if (auto* anchor = closing->GetComponent<AnchorPoints>()) {
     auto* same = opening->AddComponent<AnchorPoints>();
@@ -339,7 +339,7 @@ void ConfigurePhysics(Engine& e) {
 void BuildUnavailable(Engine& e, int mapIndex, const std::string& why) {
   BuildCameras(e);
   SceneObject* canvas = e.CreateObject("Canvas");
-  canvas->localPosition = {kScreenCentreX, 0, 0};
+  canvas->SetLocalPosition({kScreenCentreX, 0, 0});
   TextLabel* t = Label(e, canvas, "LabelUnavailable", {}, 0.25f);
   t->text = "Map " + std::to_string(mapIndex) + " is unavailable";
   Log::Error(why);

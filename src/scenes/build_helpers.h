@@ -13,7 +13,7 @@ namespace bm {
 
 inline SceneObject* Child(Engine& e, SceneObject* parent, const std::string& name, Vec3 local = {}) {
   SceneObject* o = e.CreateObject(name, parent);
-  o->localPosition = local;
+  o->SetLocalPosition(local);
   return o;
 }
 

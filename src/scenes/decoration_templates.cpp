@@ -41,7 +41,7 @@ void RegisterDecorationTemplates(Engine& engine) {
       [](SceneObject& root, const nlohmann::json& data) {
         root.name = "RoadMover";
         const float scale = data.value("scale", 1.0f);
-        root.localScale = {scale, scale, 1};
+        root.SetLocalScale({scale, scale, 1});
         Sprite(root, data.value("sprite", std::string()), {}, kMoverOrder);
         auto* mover = root.AddComponent<ObjMove>();
         mover->speedMove = data.value("speedMove", mover->speedMove);

@@ -360,8 +360,8 @@ void DestroyWhenStopped::Update() {
 
 SceneObject* Spawn(Engine& engine, Vec3 at, float angle, const std::function<ParticleEffect*(SceneObject&)>& recipe) {
   SceneObject* root = engine.CreateObject("Fx");
-  root->localPosition = at;
-  root->localAngle = angle;
+  root->SetLocalPosition(at);
+  root->SetLocalAngle(angle);
   ParticleEffect* p = recipe(*root);
   if (!p) {
     engine.Destroy(root);

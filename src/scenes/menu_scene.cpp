@@ -215,11 +215,11 @@ void AnimateMapList(MenuParts& parts) {
 
 void BuildPobUp(Engine& e, ButtonSceneBegin& menu) {
   SceneObject* shown = e.CreateObject("PosAppearPobUp");
-  shown->localPosition = {0, 0, kNearZ};
+  shown->SetLocalPosition({0, 0, kNearZ});
   SceneObject* hidden = e.CreateObject("PosEnablePobUp");
-  hidden->localPosition = {0, kPobUpHiddenY, kNearZ};
+  hidden->SetLocalPosition({0, kPobUpHiddenY, kNearZ});
   SceneObject* pob = e.CreateObject(menu_names::kPobUp);
-  pob->localPosition = hidden->localPosition;
+  pob->SetLocalPosition(hidden->localPosition());
   Sprite(pob, "menu_popup", {4.4f, 2.7f}, 60);
   Shape(Child(e, pob, "Veil", {0, 0, 1}), ShapeRenderer::Kind::Rect, {16, 6}, {0, 0, 0, 0.45f}, 55);  // dims the menu behind
   Text(e, pob, "Question", {0, 0.55f, 0}, "Quit the game?", 0.34f, 62);
@@ -259,7 +259,7 @@ void BuildServiceButtons(Engine& e) {
 // The scene-change cover: fades out as the menu appears, and in (from the list's closing) as it is left.
 SceneObject* BuildCover(Engine& e) {
   SceneObject* opening = e.CreateObject("WellcomOpen");
-  opening->localPosition = {0, 0, -5};
+  opening->SetLocalPosition({0, 0, -5});
   Sprite(opening, "cover", {16, 2 * kHalfHeight + 0.2f}, 100);
   auto* openSound = opening->AddComponent<SoundWellCome>();
   auto* openAnim = opening->AddComponent<Animator>();
@@ -271,7 +271,7 @@ SceneObject* BuildCover(Engine& e) {
   openAnim->AddClip(std::move(fadeOut));
 
   SceneObject* closing = e.CreateObject("WellcomClose");
-  closing->localPosition = {0, 0, -5};
+  closing->SetLocalPosition({0, 0, -5});
   Sprite(closing, "cover", {16, 2 * kHalfHeight + 0.2f}, 100);
   auto* closeSound = closing->AddComponent<SoundWellCome>();
   auto* closeAnim = closing->AddComponent<Animator>();
@@ -290,14 +290,14 @@ void BuildMenu(Engine& e, const GameData& data) {
   BuildAlwaysPresent(e);  // the menu can be the first scene of a run too (brakmoor-sim --scene menu)
   SceneObject* camObject = e.CreateObject("Main Camera");
   camObject->SetTag("MainCamera");
-  camObject->localPosition = {0, 0, -10};
+  camObject->SetLocalPosition({0, 0, -10});
   auto* cam = camObject->AddComponent<Camera>();
   cam->orthographicSize = kHalfHeight;
   cam->background = kBackground;
   camObject->AddComponent<ScreenLetterbox>();  // narrow and portrait windows see the whole menu, banded
 
   SceneObject* backdrop = e.CreateObject("Backdrop");
-  backdrop->localPosition = {0, 0, 5};
+  backdrop->SetLocalPosition({0, 0, 5});
   Sprite(backdrop, "menu_backdrop", {11.2f, 2 * kHalfHeight}, -10);
   HitBox(backdrop, {40, 20});  // a tap beside everything still lands somewhere (it hides the pop-up)
 

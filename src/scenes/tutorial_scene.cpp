@@ -26,7 +26,7 @@ SceneObject* BuildHand(Engine& e) {
   SceneObject* hand = e.CreateObject("HandTutorial");
   hand->AddComponent<Animator>();  // carries the "isMove" flag
   SceneObject* art = e.CreateObject("HandPicture", hand);
-  art->localPosition = {kFingertip.x, kFingertip.y, 0};
+  art->SetLocalPosition({kFingertip.x, kFingertip.y, 0});
   auto* sprite = art->AddComponent<SpriteRenderer>();
   sprite->sprite = "help_hand";
   sprite->size = {kHandArt, kHandArt};
@@ -48,7 +48,7 @@ SceneObject* BuildHand(Engine& e) {
 SceneObject* Note(Engine& e, SceneObject* parent, const std::string& name, const std::string& text, Vec2 at, int order = 95) {
   SceneObject* note = e.CreateObject(name, parent);
   note->SetLayer(layer::UI);
-  note->localPosition = {at.x, at.y, 0};
+  note->SetLocalPosition({at.x, at.y, 0});
   auto* plate = note->AddComponent<ShapeRenderer>();
   plate->kind = ShapeRenderer::Kind::Rect;
   plate->size = {3.25f, 0.32f};
@@ -69,7 +69,7 @@ SceneObject* Note(Engine& e, SceneObject* parent, const std::string& name, const
 void BuildTutorial(Engine& e, const BattleScreen& screen, const MapData& map) {
   const TutorialData markers = map.tutorial.value_or(TutorialData{});
   SceneObject* root = e.CreateObject("Tutorial");
-  root->localPosition = Vec3(markers.position, 0);
+  root->SetLocalPosition(Vec3(markers.position, 0));
   auto* t = root->AddComponent<Tutorial>();
   for (size_t i = 0; i < markers.watch.size(); ++i) {
     SceneObject* m = e.CreateObject("TraCheckEnemy" + std::to_string(i), root);

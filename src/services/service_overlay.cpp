@@ -46,7 +46,7 @@ SceneObject* FindDeep(SceneObject* o, const std::string& name) {
 SceneObject* Node(Engine& e, SceneObject* parent, const std::string& name, Vec3 local) {
   SceneObject* o = e.CreateObject(name, parent);
   o->SetLayer(layer::UI);
-  o->localPosition = local;
+  o->SetLocalPosition(local);
   return o;
 }
 
@@ -120,7 +120,7 @@ void ServiceOverlay::OnDestroy() {
 void ServiceOverlay::Build() {
   Engine& e = engine();
   SceneObject& root = object();
-  root.localPosition = {kRegionX, 0, 0};
+  root.SetLocalPosition({kRegionX, 0, 0});
 
   SceneObject* cam = Node(e, &root, "ServiceCamera", {0, 0, -10});
   auto* camera = cam->AddComponent<Camera>();

@@ -147,7 +147,7 @@ void CartrigdeFly::SetOffEfx() {
   if (!efxCartrigdeFly) return;
   // Back under the object it came from, ready to be shown again.
   efxCartrigdeFly->SetParent(efxHome_ ? efxHome_ : &object(), false);
-  efxCartrigdeFly->localPosition = {};
+  efxCartrigdeFly->SetLocalPosition({});
   efxCartrigdeFly->SetActive(false);
 }
 

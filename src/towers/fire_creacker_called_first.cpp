@@ -26,9 +26,9 @@ constexpr int kPreviewOrderLift = 20;
 // itself follows the pointer while its real copy sleeps until it is put down.
 void CopyPictures(Engine& engine, const SceneObject& from, SceneObject* parent) {
   SceneObject* to = engine.CreateObject(from.name, parent);
-  to->localPosition = from.localPosition;
-  to->localAngle = from.localAngle;
-  to->localScale = from.localScale;
+  to->SetLocalPosition(from.localPosition());
+  to->SetLocalAngle(from.localAngle());
+  to->SetLocalScale(from.localScale());
   if (const auto* art = from.GetComponent<SpriteRenderer>()) {
     auto* copy = to->AddComponent<SpriteRenderer>();
     copy->sprite = art->sprite;

@@ -87,7 +87,7 @@ void FireLaze::SetOnChileObj(SceneObject* obj) {
 // Stretches a sprite of length heightCartrigde so that it reaches the target.
 void FireLaze::ScaleToTarget(SceneObject* obj, SceneObject* target) {
   if (!obj || !target || !CheckEnemy() || heightCartrigde <= 0) return;
-  obj->localScale = {obj->localScale.x, Distance2D(*obj, *target) / heightCartrigde, 0};
+  obj->SetLocalScale({obj->localScale().x, Distance2D(*obj, *target) / heightCartrigde, 0});
 }
 
 void FireLaze::RotationScaleFlowTarget(SceneObject* obj, SceneObject* target) {

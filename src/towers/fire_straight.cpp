@@ -291,7 +291,7 @@ void CartrigdeRocket::DestroyThis() {
 void CartrigdeRocket::PosChild() {
   if (!objChild) return;
   objChild->SetParent(&object(), true);
-  objChild->localPosition = {};
+  objChild->SetLocalPosition({});
   objChild->SetActive(true);
 }
 

@@ -332,7 +332,7 @@ void ParentFireCreacker::targetInSubway() { targetToFire.Reset(); }
 void ParentFireCreacker::SphereFire() {
   if (!sphereFire || sphereTextureHeight <= 0) return;
   const float s = RangeNow() / (sphereTextureHeight / kSpherePixelsPerUnit);
-  sphereFire->localScale = {s, s, 0};
+  sphereFire->SetLocalScale({s, s, 0});
 }
 
 void ParentFireCreacker::OnOffSphereFire(bool on) { Show(sphereFire, on); }

@@ -108,8 +108,8 @@ struct WaveBattle {
     for (int r = 0; r < cfg.roads; ++r) {
       SceneObject* road = engine.CreateObject("Road" + std::to_string(r), registry);
       road->AddComponent<DrawPath>();
-      engine.CreateObject("P0", road)->localPosition = {static_cast<float>(r), -6, 0};
-      engine.CreateObject("P1", road)->localPosition = {static_cast<float>(r), 6, 0};
+      engine.CreateObject("P0", road)->SetLocalPosition({static_cast<float>(r), -6, 0});
+      engine.CreateObject("P1", road)->SetLocalPosition({static_cast<float>(r), 6, 0});
     }
   }
 

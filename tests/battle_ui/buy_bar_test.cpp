@@ -52,7 +52,7 @@ struct BuyBar {
     bar->objectFireCreackerParent = parent;
     for (int i = 0; i < ButtonBuyBar::kButtonCount; ++i) {
       SceneObject* b = engine.CreateObject("Button_BuyFireCreacker" + std::to_string(i + 1));
-      b->localPosition = {20.0f + static_cast<float>(i), -2, 0};
+      b->SetLocalPosition({20.0f + static_cast<float>(i), -2, 0});
       bar->positionBuyFireCreacker.push_back(b);
       if (i < 7) {
         engine.CreateObject("Lock", b);

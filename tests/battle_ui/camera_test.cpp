@@ -37,7 +37,7 @@ struct CameraRig {
     if (mapIndex > 0) AddBattle(mapIndex);
     main = engine.CreateObject("Main Camera");
     main->SetTag("MainCamera");
-    main->localPosition = {0, 0, -10};
+    main->SetLocalPosition({0, 0, -10});
     view = main->AddComponent<Camera>();
     cc = main->AddComponent<CameraController>();
     cc->maxZoomSize = 5.12f;
@@ -45,7 +45,7 @@ struct CameraRig {
     cc->pixelHeightMap = 1024;
     shaker = main->AddComponent<VibrateCamera>();
     SceneObject* ui = engine.CreateObject("CameraButton");
-    ui->localPosition = {28.79111f, 0, -10};
+    ui->SetLocalPosition({28.79111f, 0, -10});
     auto* uiCam = ui->AddComponent<Camera>();
     uiCam->orthographicSize = 2.4f;
     uiCam->depth = 1;
@@ -66,7 +66,7 @@ struct CameraRig {
     o->SetActive(true);
     gc->mapIndex = mapIndex;
     engine.CreateObject("Tutorial")->AddComponent<Tutorial>();
-    engine.CreateObject("Button_BuyFireCreacker1")->localPosition = {30, -2, 0};
+    engine.CreateObject("Button_BuyFireCreacker1")->SetLocalPosition({30, -2, 0});
   }
   void Unlock() { driver.RunSeconds(0.12f); }
   Vec3 Under(Vec2 screen) const { return view->ScreenToWorldPoint({screen.x, screen.y, 0}); }
@@ -191,20 +191,20 @@ TEST(CameraShake, ShakesBrieflyThenBlocksShakesAndPanningForASecond) {
   CameraRig r;
   r.Unlock();
   r.view->orthographicSize = 2;
-  const Vec3 rest = r.main->localPosition;
+  const Vec3 rest = r.main->localPosition();
   r.shaker->ActionVibrate();
   EXPECT_TRUE(r.shaker->isVibrate);
   bool moved = false;
   for (int i = 0; i < 4; ++i) {
     r.driver.Step();
-    const Vec3 d = r.main->localPosition - rest;
+    const Vec3 d = r.main->localPosition() - rest;
     EXPECT_LE(std::fabs(d.x), 0.03f + 1e-6f);
     EXPECT_LE(std::fabs(d.y), 0.03f + 1e-6f);
     moved = moved || d.x != 0 || d.y != 0;
   }
   EXPECT_TRUE(moved);
   r.driver.RunSeconds(0.2f);
-  EXPECT_EQ(r.main->localPosition, rest);
+  EXPECT_EQ(r.main->localPosition(), rest);
   EXPECT_TRUE(r.shaker->isVibrate);
   r.Drag({400, 200}, {300, 200});
   EXPECT_EQ(r.main->position(), rest) << "panning waits while the shake cools down";
@@ -212,7 +212,7 @@ TEST(CameraShake, ShakesBrieflyThenBlocksShakesAndPanningForASecond) {
   r.driver.Step();
   r.shaker->ActionVibrate();  // refused: no new shake within the second
   r.driver.Step();
-  EXPECT_EQ(r.main->localPosition, rest);
+  EXPECT_EQ(r.main->localPosition(), rest);
   r.driver.RunSeconds(1);
   EXPECT_FALSE(r.shaker->isVibrate);
 }
@@ -242,7 +242,7 @@ TEST(CameraMapOne, ShowsTheHandOnTheFirstBuyButtonAndLocksDuringTheTutorial) {
   Tutorial::instan->isTutorial = true;
   r.main->SetPosition({1, 1, -10});
   r.driver.Step();
-  EXPECT_EQ(r.main->localPosition, Vec3(0, 0, -10)) << "held at the centre while the tutorial runs";
+  EXPECT_EQ(r.main->localPosition(), Vec3(0, 0, -10)) << "held at the centre while the tutorial runs";
 }
 
 }  // namespace

@@ -19,14 +19,14 @@ std::vector<float> PopTrace(Vec3 scaleMax, float step) {
   HeadlessDriver driver(engine, 0.02f);
   auto* ui = engine.CreateObject("UiGame")->AddComponent<UiGame>();
   SceneObject* label = engine.CreateObject("Label");
-  label->localScale = {0.5f, 0.5f, 3};
+  label->SetLocalScale({0.5f, 0.5f, 3});
   ui->SpringyObj(label, scaleMax, step);
-  std::vector<float> trace{label->localScale.x};
+  std::vector<float> trace{label->localScale().x};
   for (int i = 0; i < 30; ++i) {
     driver.Step();
-    trace.push_back(label->localScale.x);
+    trace.push_back(label->localScale().x);
   }
-  EXPECT_EQ(label->localScale, Vec3(1, 1, 3));  // ends at 1 whatever it was, z kept
+  EXPECT_EQ(label->localScale(), Vec3(1, 1, 3));  // ends at 1 whatever it was, z kept
   while (trace.size() > 1 && trace[trace.size() - 2] == 1 && trace.back() == 1) trace.pop_back();
   return trace;
 }
@@ -50,7 +50,7 @@ TEST(UiGameMove, SteadyMoveWaitsRealTimeAndCallsBack) {
   SceneObject* hand = engine.CreateObject("Hand");
   auto* anim = hand->AddComponent<Animator>();
   SceneObject* target = engine.CreateObject("Target");
-  target->localPosition = {0.5f, 0, 0};
+  target->SetLocalPosition({0.5f, 0, 0});
   int finished = 0;
   ui->moveFinish = [&] { ++finished; };
   engine.time.timeScale = 0;  // the waits are real time
@@ -83,16 +83,16 @@ void CheckAnchors(Vec2 screen, const std::vector<AnchorCase>& cases) {
     HeadlessDriver driver(engine, 0.02f);
     engine.screenSize = screen;
     SceneObject* o = engine.CreateObject("Anchored");
-    o->localPosition = {30.79111f, 1, 0};
-    o->localScale = {2, 3, 4};
+    o->SetLocalPosition({30.79111f, 1, 0});
+    o->SetLocalScale({2, 3, 4});
     o->AddComponent<AnchorPoints>()->typeAnchor = c.type;
     driver.Step();
     SCOPED_TRACE(static_cast<int>(c.type));
     EXPECT_NEAR(o->position().x, c.position.x, 1e-4f);
     EXPECT_NEAR(o->position().y, c.position.y, 1e-4f);
-    EXPECT_NEAR(o->localScale.x, c.scale.x, 1e-4f);
-    EXPECT_NEAR(o->localScale.y, c.scale.y, 1e-4f);
-    EXPECT_EQ(o->localScale.z, 4);
+    EXPECT_NEAR(o->localScale().x, c.scale.x, 1e-4f);
+    EXPECT_NEAR(o->localScale().y, c.scale.y, 1e-4f);
+    EXPECT_EQ(o->localScale().z, 4);
   }
 }
 
@@ -124,9 +124,9 @@ TEST(FixPosButton, GathersButtonsOnTheFrontPlaneAfterADelay) {
   Engine engine;
   HeadlessDriver driver(engine, 0.02f);
   SceneObject* parent = engine.CreateObject("Buttons");
-  parent->localPosition = {1, 1, 0};
+  parent->SetLocalPosition({1, 1, 0});
   SceneObject* b = engine.CreateObject("B");
-  b->localPosition = {3, 2, 5};
+  b->SetLocalPosition({3, 2, 5});
   parent->AddComponent<FixPosButton>()->button = {b, parent};
   driver.Steps(9);
   EXPECT_EQ(b->parent(), nullptr);

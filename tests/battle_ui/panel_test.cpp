@@ -127,20 +127,20 @@ TEST(TowerPanel, DamagePopsOncePerHellFireAndTheBarShrinks) {
   r.burning = true;
   r.used = 2.5f;
   Show(m, r);
-  EXPECT_FLOAT_EQ(number.localScale.x, 1.12f);  // the pop's first step
+  EXPECT_FLOAT_EQ(number.localScale().x, 1.12f);  // the pop's first step
   EXPECT_EQ(m.textDamageNumber->color, m.color_TextMuiltilDamage);
   EXPECT_TRUE(m.obj_ScaleHellfire->activeSelf());
-  EXPECT_FLOAT_EQ(m.obj_ScaleHellfire->localScale.x, 0.75f * m.scaleObjScaleHellfire);
+  EXPECT_FLOAT_EQ(m.obj_ScaleHellfire->localScale().x, 0.75f * m.scaleObjScaleHellfire);
   s.driver.Steps(14);
-  EXPECT_EQ(number.localScale.x, 1);
+  EXPECT_EQ(number.localScale().x, 1);
   Show(m, r);
-  EXPECT_EQ(number.localScale.x, 1);  // same hell fire: no second pop
+  EXPECT_EQ(number.localScale().x, 1);  // same hell fire: no second pop
   r.burning = false;
   Show(m, r);
   EXPECT_FALSE(m.obj_ScaleHellfire->activeSelf());
   r.burning = true;
   Show(m, r);
-  EXPECT_FLOAT_EQ(number.localScale.x, 1.12f);  // the next hell fire pops again
+  EXPECT_FLOAT_EQ(number.localScale().x, 1.12f);  // the next hell fire pops again
 }
 
 TEST(TowerPanel, SlidesInAndOutAndStaysOutAfterTheBattle) {

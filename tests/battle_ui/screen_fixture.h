@@ -35,7 +35,7 @@ struct Screen {
     Log::ClearCapture();
     engine.screenSize = pixels;
     SceneObject* cam = engine.CreateObject("CameraButton");
-    cam->localPosition = {28.79111f, 0, -10};
+    cam->SetLocalPosition({28.79111f, 0, -10});
     camera = cam->AddComponent<Camera>();
     camera->orthographicSize = 2.4f;
     camera->depth = 1;

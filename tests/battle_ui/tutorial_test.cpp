@@ -41,11 +41,11 @@ struct TutorialWorld : test::TowerWorld {
     tutorial->tra_PosHellfire = engine.Find("PosHellfire");
     tutorial->tra_TargetWeakest = engine.Find("TargetWeakest");
     tutorial->tra_Fly = engine.Find("Fly");
-    tutorial->tra_Fly->localPosition = {2, -2, 0};
+    tutorial->tra_Fly->SetLocalPosition({2, -2, 0});
     tutorial->tra_FlyMove = engine.Find("FlyMove");
     for (size_t i = 0; i < watchMarkers; ++i) {
       SceneObject* m = engine.CreateObject("Watch" + std::to_string(i));
-      m->localPosition = {-6, -4, 0};
+      m->SetLocalPosition({-6, -4, 0});
       tutorial->lis_TraCheckEnemy.push_back(m);
     }
     flyMarker = watchMarkers > 2 ? tutorial->lis_TraCheckEnemy[2] : nullptr;
@@ -149,7 +149,7 @@ TEST(TutorialLessons, AirStrikeLessonWaitsForTheFullChargeAndEndsWithTheDrop) {
     ASSERT_TRUE(w.tutorial->isTutorialFinish);
     EXPECT_TRUE(w.tutorial->isTutoFly);
     EXPECT_TRUE(w.Paused());
-    EXPECT_FLOAT_EQ(w.tutorial->obj_Hand->localScale.x, Tutorial::kFlyHandScale);
+    EXPECT_FLOAT_EQ(w.tutorial->obj_Hand->localScale().x, Tutorial::kFlyHandScale);
     w.driver.RunSeconds(1.5f);  // the demonstration drags the hand towards its end marker
     EXPECT_NE(w.tutorial->obj_Hand->position(), w.tutorial->tra_Fly->position());
     w.tutorial->OffHandFly();

@@ -60,14 +60,14 @@ class EnemyTest : public ::testing::Test {
     SceneObject* o = engine.CreateObject("Enemy", enemyParent);
     o->SetTag("Enemy");
     o->SetLayer(layer::Enemy);
-    o->localPosition = kOffRoad;
+    o->SetLocalPosition(kOffRoad);
     auto* e = o->AddComponent<Enemy>();
     e->speedMove = speed;
     e->heart = 50;
     e->getMoney = 7;
     e->clipEnemyDie = {AudioClip{"die"}};
     e->heartObject = engine.CreateObject("Heart", o);
-    e->heartObject->localScale = {0.8f, 0.2f, 1};
+    e->heartObject->SetLocalScale({0.8f, 0.2f, 1});
     e->heartObject->SetActive(false);
     e->efxWhenDie = engine.CreateObject("EfxDie", o);
     e->efxWhenDie->SetActive(false);
@@ -292,15 +292,15 @@ TEST_F(EnemyTest, HitsScaleTheBarAndTwoKillingHitsPayOnce) {
   const int money = game->money;
   e->LossHeartEnemy(20);
   EXPECT_TRUE(e->heartObject->activeSelf());
-  EXPECT_FLOAT_EQ(e->heartObject->localScale.x, 0.8f * 30 / 50);
-  EXPECT_FLOAT_EQ(e->heartObject->localScale.y, 0.2f);
-  EXPECT_FLOAT_EQ(e->heartObject->localScale.z, 0);
+  EXPECT_FLOAT_EQ(e->heartObject->localScale().x, 0.8f * 30 / 50);
+  EXPECT_FLOAT_EQ(e->heartObject->localScale().y, 0.2f);
+  EXPECT_FLOAT_EQ(e->heartObject->localScale().z, 0);
 
   e->LossHeartEnemy(40);
   e->LossHeartEnemy(40);
   EXPECT_FLOAT_EQ(e->heart, Enemy::kDeadMarker - 40);
   EXPECT_EQ(game->money, money + 7);
-  EXPECT_EQ(e->heartObject->localScale, Vec3(0, 0, 0));
+  EXPECT_EQ(e->heartObject->localScale(), Vec3(0, 0, 0));
   EXPECT_EQ(test::PoolClips(*sound), std::vector<AudioClip>{AudioClip{"die"}});
 }
 
@@ -455,7 +455,7 @@ TEST_F(EnemyTest, NewFlameContactRestartsTheBurnWithTheNewestTower) {
 
 TEST_F(EnemyTest, SlowAreaSlowsAddsTheHellFireExtraAndSlowOffRestoresTheSpeed) {
   Enemy* e = Spawn(4, true);
-  e->object().localPosition = {0, 0, 0};
+  e->object().SetLocalPosition({0, 0, 0});
   SceneObject* tower = engine.CreateObject("SlowTower");
   auto* slowTower = tower->AddComponent<FireCrackerSlow>();
   slowTower->damageSlow = 1;
@@ -554,7 +554,7 @@ TEST_F(EnemyTest, TunnelHidesTheEnemyFromTowerQueriesAndDropsTheFollower) {
   int dropped = 0;
   e->dele_CheckTargetNull = [&dropped] { ++dropped; };
   SceneObject* tunnel = engine.CreateObject("Subway");
-  tunnel->localPosition = {12, 0, 0};
+  tunnel->SetLocalPosition({12, 0, 0});
   auto* box = tunnel->AddComponent<Collider2D>();
   box->shape = Collider2D::Shape::Box;
   box->size = {4, 2};

@@ -41,8 +41,8 @@ class AnimatorTest : public ::testing::Test {
 TEST_F(AnimatorTest, TracksSampleBetweenKeysComposeWithTheGameAndRestoreOnLeaving) {
   Animator* anim = Make();
   SceneObject& o = anim->object();
-  o.localPosition = {1, 1, 0};
-  o.localScale = {2, 2, 1};
+  o.SetLocalPosition({1, 1, 0});
+  o.SetLocalScale({2, 2, 1});
   AnimationClip bob{.name = "bob", .length = 1, .loop = false};
   bob.position = {{0, {0, 0}}, {1, {0, 1}}};
   bob.angle = {{0, 0}, {1, 90}};
@@ -57,26 +57,26 @@ TEST_F(AnimatorTest, TracksSampleBetweenKeysComposeWithTheGameAndRestoreOnLeavin
   EXPECT_EQ(anim->current(), "bob");
   EXPECT_EQ(sprite->sprite, "walk_1");
   EXPECT_FLOAT_EQ(sprite->color.a, 1);
-  o.localPosition.x += 3;  // the game moves the object while the clip plays
+  o.SetLocalPosition(o.localPosition() + Vec3{3, 0, 0});  // the game moves the object while the clip plays
   driver.Steps(15);        // 0.5 s
-  EXPECT_NEAR(o.localPosition.x, 4, 1e-5);
-  EXPECT_NEAR(o.localPosition.y, 1.5f, 1e-4);
-  EXPECT_NEAR(o.localAngle, 45, 1e-3);
-  EXPECT_NEAR(o.localScale.x, 2 * 1.25f, 1e-4);
-  EXPECT_NEAR(o.localScale.y, 2 * 0.75f, 1e-4);
+  EXPECT_NEAR(o.localPosition().x, 4, 1e-5);
+  EXPECT_NEAR(o.localPosition().y, 1.5f, 1e-4);
+  EXPECT_NEAR(o.localAngle(), 45, 1e-3);
+  EXPECT_NEAR(o.localScale().x, 2 * 1.25f, 1e-4);
+  EXPECT_NEAR(o.localScale().y, 2 * 0.75f, 1e-4);
   EXPECT_NEAR(sprite->color.g, 0.5f, 1e-4);
   EXPECT_EQ(sprite->sprite, "walk_2");
   driver.Steps(30);  // past the end: holds the last keys
   EXPECT_TRUE(anim->finished());
-  EXPECT_NEAR(o.localPosition.y, 2, 1e-5);
+  EXPECT_NEAR(o.localPosition().y, 2, 1e-5);
   EXPECT_NEAR(sprite->color.a, 0, 1e-5);
   EXPECT_EQ(sprite->sprite, "walk_3");
 
   anim->Play("still");  // puts back what "bob" animated, keeping the game's own move
-  EXPECT_NEAR(o.localPosition.x, 4, 1e-5);
-  EXPECT_NEAR(o.localPosition.y, 1, 1e-5);
-  EXPECT_NEAR(o.localAngle, 0, 1e-5);
-  EXPECT_EQ(o.localScale, Vec3(2, 2, 1));
+  EXPECT_NEAR(o.localPosition().x, 4, 1e-5);
+  EXPECT_NEAR(o.localPosition().y, 1, 1e-5);
+  EXPECT_NEAR(o.localAngle(), 0, 1e-5);
+  EXPECT_EQ(o.localScale(), Vec3(2, 2, 1));
   EXPECT_EQ(sprite->color, (Color{1, 1, 1, 1}));
   EXPECT_EQ(sprite->sprite, "idle");
 

@@ -79,14 +79,14 @@ TEST_F(InputTest, BackKeyLastsOneFrame) {
 
 TEST_F(InputTest, TapReachesTheNearestShapeUnderThePointerOfTheTopCamera) {
   SceneObject* camObj = engine.CreateObject("cam");
-  camObj->localPosition = {0, 0, -10};
+  camObj->SetLocalPosition({0, 0, -10});
   auto* cam = camObj->AddComponent<Camera>();
   cam->orthographicSize = 2.4f;
   cam->cullingMask = Layers::MaskOf(layer::UI);
 
   SceneObject* back = engine.CreateObject("back");
   back->SetLayer(layer::UI);
-  back->localPosition = {0, 0, 1};
+  back->SetLocalPosition({0, 0, 1});
   back->AddComponent<Collider3D>();
   back->AddComponent<test::Recorder>(&journal, "back");
   SceneObject* front = engine.CreateObject("front");
@@ -94,7 +94,7 @@ TEST_F(InputTest, TapReachesTheNearestShapeUnderThePointerOfTheTopCamera) {
   front->AddComponent<Collider3D>();
   front->AddComponent<test::Recorder>(&journal, "front");
   SceneObject* culled = engine.CreateObject("culled");
-  culled->localPosition = {0, 0, -5};
+  culled->SetLocalPosition({0, 0, -5});
   culled->AddComponent<Collider3D>();
   culled->AddComponent<test::Recorder>(&journal, "culled");
 

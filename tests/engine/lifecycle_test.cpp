@@ -161,11 +161,11 @@ TEST_F(LifecycleTest, TemplatesAwakeAfterTheWholeRecipeAndCopiesReuseIt) {
     auto* r = root.AddComponent<Recorder>(j, "root");
     (void)r;
     SceneObject* turret = root.engine().CreateObject("Turret", &root);
-    turret->localPosition = {0, data.value("turretY", 0.5f), 0};
+    turret->SetLocalPosition({0, data.value("turretY", 0.5f), 0});
     j->push_back("recipe-done");
   });
   SceneObject* parent = engine.CreateObject("Towers");
-  parent->localPosition = {10, 0, 0};
+  parent->SetLocalPosition({10, 0, 0});
   nlohmann::json data = {{"turretY", 2.0}};
   SceneObject* t = engine.Instantiate("Tower", {1, 2, 0}, 90, parent, &data);
   ASSERT_NE(t, nullptr);
@@ -177,7 +177,7 @@ TEST_F(LifecycleTest, TemplatesAwakeAfterTheWholeRecipeAndCopiesReuseIt) {
 
   SceneObject* copy = engine.InstantiateCopy(*t, {5, 5, 0}, 0, nullptr);
   ASSERT_NE(copy, nullptr);
-  EXPECT_NEAR(copy->Find("Turret")->localPosition.y, 2.0f, 1e-5);
+  EXPECT_NEAR(copy->Find("Turret")->localPosition().y, 2.0f, 1e-5);
   EXPECT_EQ(engine.Instantiate("Nope"), nullptr);
 }
 
@@ -305,34 +305,34 @@ TEST_F(LifecycleTest, ComponentsRestOutOfTheUpdateListAndComeBack) {
 
 TEST_F(LifecycleTest, TransformsComposeAndReparentingKeepsTheWorldPose) {
   SceneObject* a = engine.CreateObject("a");
-  a->localPosition = {1, 1, 0};
-  a->localAngle = 90;
-  a->localScale = {2, 2, 1};
+  a->SetLocalPosition({1, 1, 0});
+  a->SetLocalAngle(90);
+  a->SetLocalScale({2, 2, 1});
   SceneObject* b = engine.CreateObject("b", a);
-  b->localPosition = {1, 0, 0};
+  b->SetLocalPosition({1, 0, 0});
   EXPECT_NEAR(b->position().x, 1, 1e-5);
   EXPECT_NEAR(b->position().y, 3, 1e-5);
   EXPECT_NEAR(b->angle(), 90, 1e-5);
   b->SetParent(nullptr);
-  EXPECT_NEAR(b->localPosition.y, 3, 1e-5);
-  EXPECT_NEAR(b->localScale.x, 2, 1e-5);
+  EXPECT_NEAR(b->localPosition().y, 3, 1e-5);
+  EXPECT_NEAR(b->localScale().x, 2, 1e-5);
   b->SetParent(a);
-  EXPECT_NEAR(b->localPosition.x, 1, 1e-5);
-  EXPECT_NEAR(b->localPosition.y, 0, 1e-5);
+  EXPECT_NEAR(b->localPosition().x, 1, 1e-5);
+  EXPECT_NEAR(b->localPosition().y, 0, 1e-5);
   EXPECT_EQ(a->GetChild(0), b);
   EXPECT_EQ(a->Find("b"), b);
   EXPECT_EQ(a->GetChild(5), nullptr);
 }
 
-// World points follow every change of a parent's angle, written straight into the field between reads,
+// World points follow every change of a parent's angle between reads,
 // and give exactly what a fresh rotation gives (the turn of each level is kept between reads).
 TEST_F(LifecycleTest, WorldPointsFollowAnglesChangedBetweenReads) {
   SceneObject* a = engine.CreateObject("a");
   SceneObject* b = engine.CreateObject("b", a);
-  b->localPosition = {1, 0.5f, 0};
+  b->SetLocalPosition({1, 0.5f, 0});
   for (float degrees : {30.0f, 30.0f, -30.0f, 0.0f, -0.0f, 217.5f, 90.0f}) {
     SCOPED_TRACE(degrees);
-    a->localAngle = degrees;
+    a->SetLocalAngle(degrees);
     const Vec2 want = Rotate({1, 0.5f}, degrees);
     const Vec3 got = b->position();
     EXPECT_EQ(std::bit_cast<uint32_t>(got.x), std::bit_cast<uint32_t>(want.x));
@@ -350,9 +350,9 @@ TEST_F(LifecycleTest, WorldPointsFollowAnglesChangedBetweenReads) {
 TEST_F(LifecycleTest, SetPositionUnderPlainHoldersMatchesTheFullSumsBitForBit) {
   auto reference = [](const std::vector<SceneObject*>& rootFirst, Vec3 v) {
     for (const SceneObject* o : rootFirst) {
-      const Vec2 p = Rotate({v.x - o->localPosition.x, v.y - o->localPosition.y}, -o->localAngle);
+      const Vec2 p = Rotate({v.x - o->localPosition().x, v.y - o->localPosition().y}, -o->localAngle());
       auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-      v = {div(p.x, o->localScale.x), div(p.y, o->localScale.y), div(v.z - o->localPosition.z, o->localScale.z)};
+      v = {div(p.x, o->localScale().x), div(p.y, o->localScale().y), div(v.z - o->localPosition().z, o->localScale().z)};
     }
     return v;
   };
@@ -366,15 +366,15 @@ TEST_F(LifecycleTest, SetPositionUnderPlainHoldersMatchesTheFullSumsBitForBit) {
       chain.push_back(parent);
     }
     if (depth > 1) {  // one level in the middle that turns and moves, one that only has a -0 offset
-      chain[static_cast<size_t>(depth / 2)]->localAngle = 30;
-      chain[static_cast<size_t>(depth / 2)]->localPosition = {0.5f, -1, 0};
-      chain.back()->localPosition = {-0.0f, 0, 0};
+      chain[static_cast<size_t>(depth / 2)]->SetLocalAngle(30);
+      chain[static_cast<size_t>(depth / 2)]->SetLocalPosition({0.5f, -1, 0});
+      chain.back()->SetLocalPosition({-0.0f, 0, 0});
     }
     SceneObject* walker = engine.CreateObject("walker", parent);
     for (const Vec3& p : points) {
       SCOPED_TRACE(testing::Message() << "depth " << depth << " at " << p.x << "," << p.y << "," << p.z);
       walker->SetPosition(p);
-      EXPECT_EQ(bits(walker->localPosition), bits(reference(chain, p)));
+      EXPECT_EQ(bits(walker->localPosition()), bits(reference(chain, p)));
     }
   }
 }

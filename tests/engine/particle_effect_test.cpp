@@ -196,7 +196,7 @@ TEST_F(ParticleEffectTest, WorldSpaceParticlesStayBehindAndLocalOnesFollowTheObj
   local->worldSpace = false;
   for (ParticleEffect* fx : {world, local}) {
     fx->startSpeed = 1;  // straight up the object's axis
-    fx->object().localPosition = {2, 0, 0};
+    fx->object().SetLocalPosition({2, 0, 0});
     fx->Play();
   }
   driver.Steps(10);  // 0.2 s
@@ -208,8 +208,8 @@ TEST_F(ParticleEffectTest, WorldSpaceParticlesStayBehindAndLocalOnesFollowTheObj
 
   // Turn both a quarter left and move them: the local particle turns with its object.
   for (ParticleEffect* fx : {world, local}) {
-    fx->object().localPosition = {5, 1, 0};
-    fx->object().localAngle = 90;
+    fx->object().SetLocalPosition({5, 1, 0});
+    fx->object().SetLocalAngle(90);
   }
   driver.Steps(10);  // 0.4 s
   const ParticleView w = world->particles()[0], l = local->particles()[0];
@@ -221,7 +221,7 @@ TEST_F(ParticleEffectTest, WorldSpaceParticlesStayBehindAndLocalOnesFollowTheObj
 
   // Views are built when asked for, yet show the last step's pose: moving the object after the
   // step does not move the local particle until the next step.
-  local->object().localPosition = {7, 1, 0};
+  local->object().SetLocalPosition({7, 1, 0});
   EXPECT_NEAR(local->particles()[0].position.x, 5 - 0.4f, 1e-4);
 }
 
@@ -232,7 +232,7 @@ TEST_F(ParticleEffectTest, WorldSpaceBirthsSpreadAlongTheObjectsPathWithinAFrame
   fx->emissionRate = 500;  // 10 births a frame
   fx->startSpeed = 0;
   driver.Step();
-  fx->object().localPosition = {1, 0, 0};
+  fx->object().SetLocalPosition({1, 0, 0});
   driver.Step();
   // The ten born in the second frame sit between the old spot and the new one, evenly.
   std::vector<float> xs;

@@ -52,7 +52,7 @@ class Physics2DTest : public ::testing::Test {
 
   SceneObject* Circle(const char* name, Vec2 at, float radius, int layer = 0, bool trigger = false) {
     SceneObject* o = engine.CreateObject(name);
-    o->localPosition = Vec3(at);
+    o->SetLocalPosition(Vec3(at));
     o->SetLayer(layer);
     auto* c = o->AddComponent<Collider2D>();
     c->radius = radius;
@@ -92,10 +92,10 @@ class Physics2DTest : public ::testing::Test {
 };
 
 TEST_F(Physics2DTest, OverlapCircleHonoursMaskScaleRotationAndCreationOrder) {
-  Box("wide", {0, 0}, {1, 1}, layer::Enemy)->localScale = {4, 1, 1};             // x in [-2, 2]
+  Box("wide", {0, 0}, {1, 1}, layer::Enemy)->SetLocalScale({4, 1, 1});             // x in [-2, 2]
   Circle("other layer", {0, 0}, 3, layer::FireCreacker);
-  Circle("scaled", {3, 0}, 0.5f, layer::Enemy, true)->localScale = {2, 0.5f, 1};  // radius 1
-  Box("upright", {-3, 0}, {2, 0.2f}, layer::Enemy)->localAngle = 90;             // y in [-1, 1]
+  Circle("scaled", {3, 0}, 0.5f, layer::Enemy, true)->SetLocalScale({2, 0.5f, 1});  // radius 1
+  Box("upright", {-3, 0}, {2, 0.2f}, layer::Enemy)->SetLocalAngle(90);             // y in [-1, 1]
   const LayerMask enemy = Layers::MaskOf(layer::Enemy);
 
   // Before the first step, so the shapes are built and placed on demand.
@@ -133,7 +133,7 @@ TEST_F(Physics2DTest, OverlapCircleHonoursMaskScaleRotationAndCreationOrder) {
   }
 
   // Moved by its transform: found at the old place until the next step or an explicit sync.
-  engine.Find("wide")->localPosition = {10, 10, 0};
+  engine.Find("wide")->SetLocalPosition({10, 10, 0});
   EXPECT_EQ(Hits({10, 10}, 0.1f, enemy), Names{});
   physics().SyncTransforms();
   EXPECT_EQ(Hits({10, 10}, 0.1f, enemy), Names{"wide"});
@@ -150,9 +150,9 @@ TEST_F(Physics2DTest, MotionCountsArrivalsAndBoundsHowFarShapesCame) {
   EXPECT_EQ(start.travel, 0);
 
   // One step: each layer's travel grows by its largest move (not the sum of moves).
-  a->localPosition = {0.3f, 0.4f, 0};
-  b->localPosition = {5.1f, 0, 0};
-  a->localAngle = 45;  // a centred circle turning moves nothing
+  a->SetLocalPosition({0.3f, 0.4f, 0});
+  b->SetLocalPosition({5.1f, 0, 0});
+  a->SetLocalAngle(45);  // a centred circle turning moves nothing
   driver.Step();
   Physics2D::Motion m = physics().MotionOf(enemy);
   EXPECT_EQ(m.changes, start.changes);
@@ -160,8 +160,8 @@ TEST_F(Physics2DTest, MotionCountsArrivalsAndBoundsHowFarShapesCame) {
 
   // Other layers do not count on this mask; a box turning, a shape arriving or changing layer do on theirs.
   const Physics2D::Motion boxStart = physics().MotionOf(Layers::MaskOf(layer::FireCreacker));
-  box->localAngle = 30;
-  box->localPosition = {-4, 0, 0};
+  box->SetLocalAngle(30);
+  box->SetLocalPosition({-4, 0, 0});
   driver.Step();
   EXPECT_EQ(physics().MotionOf(enemy).travel, m.travel);
   EXPECT_GT(physics().MotionOf(Layers::MaskOf(layer::FireCreacker)).changes, boxStart.changes);
@@ -185,7 +185,7 @@ TEST_F(Physics2DTest, ShapesFollowRefreshOffsetAndObjectRotation) {
   box->offset = {2, 0};
   box->Refresh();
   EXPECT_TRUE(box->OverlapPoint({3, 1}));
-  arm->localAngle = 90;  // the offset turns with the object
+  arm->SetLocalAngle(90);  // the offset turns with the object
   EXPECT_TRUE(box->OverlapPoint({1, 3}));
   EXPECT_FALSE(box->OverlapPoint({3, 1}));
   arm->SetActive(false);
@@ -197,10 +197,10 @@ TEST_F(Physics2DTest, ShapesFollowRefreshOffsetAndObjectRotation) {
   rim->offset = {2, 0};
   rim->Refresh();
   EXPECT_TRUE(rim->OverlapPoint({3, 1}));
-  wheel->localAngle = 90;
+  wheel->SetLocalAngle(90);
   EXPECT_TRUE(rim->OverlapPoint({1, 3}));
   EXPECT_FALSE(rim->OverlapPoint({3, 1}));
-  ball->localAngle = 90;
+  ball->SetLocalAngle(90);
   EXPECT_TRUE(circle->OverlapPoint({1.7f, 1}));
 }
 
@@ -210,7 +210,7 @@ TEST_F(Physics2DTest, WalkerMovedThroughTriggerGetsOneEnterStaysAndOneExit) {
   float enterX = NAN, exitX = NAN;
   for (int i = 1; i <= 60; ++i) {
     float x = -3.0f + 0.1f * static_cast<float>(i);
-    walker->localPosition.x = x;
+    walker->SetLocalPosition({x, walker->localPosition().y, walker->localPosition().z});
     driver.Step();
     ASSERT_EQ(walker->position().x, x) << "a body at rest must not move its object";
     if (Log(trigger).Count('E') == 1 && std::isnan(enterX)) enterX = x;
@@ -239,7 +239,7 @@ TEST_F(Physics2DTest, SmallStepsAreFoundExactlyWhereTheWalkerStands) {
     SceneObject* walker = Walker({0, 0});
     for (int i = 1; i <= 40; ++i) {
       const float x = 0.05f * static_cast<float>(i) * (i > 30 ? -1.0f : 1.0f);  // out 1.5, then a jump back
-      walker->localPosition = {x, 0.02f * static_cast<float>(i), 0};
+      walker->SetLocalPosition({x, 0.02f * static_cast<float>(i), 0});
       driver.Step();
       SCOPED_TRACE(testing::Message() << "crowd " << crowd << " step " << i);
       const Vec2 at = walker->position().xy();
@@ -277,7 +277,7 @@ TEST_F(Physics2DTest, HiddenWalkerLeavesTheWorldAndOnlyThePartnerHearsTheExit) {
 
   // Hidden and reused far away within one frame: one exit for the trigger, none for the walker.
   walker->SetActive(false);
-  walker->localPosition = {20, 0, 0};
+  walker->SetLocalPosition({20, 0, 0});
   walker->SetActive(true);
   driver.Steps(2);
   EXPECT_EQ(Log(trigger).Count('X'), 2);
@@ -285,7 +285,7 @@ TEST_F(Physics2DTest, HiddenWalkerLeavesTheWorldAndOnlyThePartnerHearsTheExit) {
   EXPECT_EQ(physics().BodyCount(), 2u);
 
   // Destroyed while inside (at the end of the frame): its body goes and nothing later names it.
-  walker->localPosition = {0, 0, 0};
+  walker->SetLocalPosition({0, 0, 0});
   driver.Step();
   ASSERT_EQ(Log(trigger).Count('E'), 3);
   engine.Destroy(walker);
@@ -301,7 +301,7 @@ TEST_F(Physics2DTest, ObjectHiddenByAnEarlierCallbackHearsNothingMore) {
   goal->AddComponent<HideOnEnter>();
   SceneObject* walker = Walker({3, 0});
   driver.Step();
-  walker->localPosition = {0, 0, 0};
+  walker->SetLocalPosition({0, 0, 0});
   driver.Step();
   EXPECT_FALSE(walker->activeInHierarchy());
   EXPECT_EQ(Log(goal).Count('E'), 1);
@@ -376,7 +376,7 @@ TEST_F(Physics2DTest, PausedStepMovesAndReportsNothing) {
   walker->GetComponent<Rigidbody2D>()->SetVelocity({-1, 0});
   engine.time.timeScale = 0;
   driver.Steps(3);
-  walker->localPosition = {0.5f, 0, 0};
+  walker->SetLocalPosition({0.5f, 0, 0});
   driver.Steps(3);
   EXPECT_EQ(walker->position().x, 0.5f);
   EXPECT_TRUE(Log(trigger).entries.empty());
@@ -389,7 +389,7 @@ TEST_F(Physics2DTest, PausedStepMovesAndReportsNothing) {
 
 TEST_F(Physics2DTest, VelocityWithDampingMovesTheObjectAndSlows) {
   SceneObject* o = engine.CreateObject("shell");
-  o->localPosition = {0, 0, 5};
+  o->SetLocalPosition({0, 0, 5});
   auto* rb = o->AddComponent<Rigidbody2D>();
   rb->linearDamping = 1;
   rb->SetVelocity({2, 0});
@@ -548,7 +548,7 @@ std::vector<std::string> CrowdReactions(int padding) {
   physics.SetLayerCollision(8, 10, false);
   auto shape = [&](const std::string& name, Vec2 at, bool mover, int layer) {
     SceneObject* o = engine.CreateObject(name);
-    o->localPosition = Vec3(at);
+    o->SetLocalPosition(Vec3(at));
     o->SetLayer(layer);
     if (mover) o->AddComponent<Rigidbody2D>();
     auto* c = o->AddComponent<Collider2D>();
@@ -574,7 +574,7 @@ std::vector<std::string> CrowdReactions(int padding) {
   }
   for (SceneObject* o : named) o->AddComponent<TriggerLog>();
   for (int step = 0; step < 120; ++step) {
-    for (SceneObject* w : walkers) w->localPosition.x += 0.12f;
+    for (SceneObject* w : walkers) w->SetLocalPosition(w->localPosition() + Vec3{0.12f, 0, 0});
     // Two walkers leave the world for a while and come back, behind the shapes made after them.
     if (step == 40 || step == 60)
       for (int i : {3, 7}) walkers[static_cast<size_t>(i)]->SetActive(step == 60);

@@ -14,14 +14,14 @@ struct PickingTest : ::testing::Test {
   HeadlessDriver driver{engine, 0.02f};
   Camera* MakeCamera(Vec3 pos, float size) {
     SceneObject* o = engine.CreateObject("cam");
-    o->localPosition = pos;
+    o->SetLocalPosition(pos);
     auto* c = o->AddComponent<Camera>();
     c->orthographicSize = size;
     return c;
   }
   Collider3D* Box(Vec3 pos, Vec3 size, int layerIndex = 0) {
     SceneObject* o = engine.CreateObject("box");
-    o->localPosition = pos;
+    o->SetLocalPosition(pos);
     o->SetLayer(layerIndex);
     auto* c = o->AddComponent<Collider3D>();
     c->size = size;
@@ -75,7 +75,7 @@ TEST_F(PickingTest, SphereQueryOnALayerInCreationOrder) {
   Box({3, 0, 0}, {1, 1, 1}, layer::FireCreacker);
   SceneObject* so = engine.CreateObject("sphere");
   so->SetLayer(layer::FireCreacker);
-  so->localPosition = {0, 1.6f, 0};
+  so->SetLocalPosition({0, 1.6f, 0});
   auto* s = so->AddComponent<Collider3D>();
   s->shape = Collider3D::Shape::Sphere;
   s->radius = 0.5f;

@@ -164,7 +164,7 @@ TEST_F(OffscreenTest, ShapesFollowSortingOrderCreationRotationScaleAndKind) {
   // A unit square under a parent scaled by 3 covers 3 x 3 units.
   SceneObject* parent = engine.CreateObject("Scaled");
   parent->SetPosition({-6, -3});
-  parent->localScale = {3, 3, 1};
+  parent->SetLocalScale({3, 3, 1});
   AddShape({-6, -3}, {1, 1}, kGreen, parent);
   // A circle of diameter 2 fills its centre but not its bounding box's corners.
   ShapeRenderer* disc = AddShape({0, -3}, {2, 2}, kRed);

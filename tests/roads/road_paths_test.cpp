@@ -325,7 +325,7 @@ TEST_F(RegistryTest, TemplateRoadsAreCopiedFromTheirTemplate) {
     auto* road = root.AddComponent<DrawPath>();
     SceneObject* holder = root.engine().CreateObject("Points", &root);
     for (const auto& p : data["points"])
-      root.engine().CreateObject("P", holder)->localPosition = Vec3{p[0].get<float>(), p[1].get<float>()};
+      root.engine().CreateObject("P", holder)->SetLocalPosition(Vec3{p[0].get<float>(), p[1].get<float>()});
     road->tranPosInRoundParent = holder;
   }, nlohmann::json{{"points", {{0, 0}, {3, 2}, {6, 0}}}});
 

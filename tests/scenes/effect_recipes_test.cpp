@@ -61,7 +61,7 @@ TEST(EffectRecipes, EachPlaysShowsParticlesAndEndsWhenItShould) {
     Engine engine;
     HeadlessDriver driver(engine, 0.02f);
     SceneObject* host = engine.CreateObject("host");
-    host->localPosition = {2, -1, 0};
+    host->SetLocalPosition({2, -1, 0});
     ParticleEffect* fx = c.make(*host);
     ASSERT_NE(fx, nullptr);
     EXPECT_EQ(fx->object().parent(), host);

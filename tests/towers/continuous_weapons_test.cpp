@@ -37,16 +37,16 @@ TEST(ContinuousWeapons, LaserBeamReachesTheTargetEachTickAndHitsEvery50Ms) {
   ASSERT_EQ(beam, laser->objCartrigde);
   EXPECT_TRUE(beam->activeInHierarchy());
   EXPECT_EQ(beam->parent(), laser->Turret());
-  EXPECT_NEAR(beam->localScale.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(beam->localScale().y, 1.0f, 1e-4f);
   EXPECT_FLOAT_EQ(e->heart, 1e6f);
 
   EXPECT_NEAR(FirstHitTime(w, e) - locked, 0.05, 0.011);
   EXPECT_FLOAT_EQ(1e6f - e->heart, 8);
 
   // The target walks away along the barrel: the next tick stretches the beam to it.
-  e->object().localPosition = {0, 1.5f, 0};
+  e->object().SetLocalPosition({0, 1.5f, 0});
   w.driver.Steps(3);
-  EXPECT_NEAR(beam->localScale.y, 1.5f, 1e-3f);
+  EXPECT_NEAR(beam->localScale().y, 1.5f, 1e-3f);
   const float before = e->heart;
   w.driver.RunSeconds(1);
   EXPECT_NEAR(before - e->heart, 20 * 8, 8.5f);  // 20 ticks a second
@@ -120,7 +120,7 @@ TEST(ContinuousWeapons, LightningChainsAtMostRaysMinusOneAndOneFewerThanTheNeigh
     EXPECT_EQ(chainRaysShown(), c.raysShown) << "ten frames on";
     ASSERT_TRUE(light->rayLight[0]);
     EXPECT_TRUE(light->rayLight[0]->activeInHierarchy());
-    EXPECT_NEAR(light->rayLight[0]->localScale.y, 1.0f, 1e-3f);  // the main ray reaches the target
+    EXPECT_NEAR(light->rayLight[0]->localScale().y, 1.0f, 1e-3f);  // the main ray reaches the target
   }
 }
 

@@ -40,7 +40,7 @@ struct Items {
     engine.screenSize = {800, 400};
     SceneObject* cam = engine.CreateObject("Main Camera");
     cam->SetTag("MainCamera");
-    cam->localPosition = {0, 0, -10};
+    cam->SetLocalPosition({0, 0, -10});
     cam->AddComponent<Camera>()->orthographicSize = 4;
     shaker = cam->AddComponent<VibrateCamera>();
     sound = test::MakeSoundManager(engine);
@@ -55,7 +55,7 @@ struct Items {
     SceneObject* o = engine.CreateObject("Enemy");
     o->SetTag("Enemy");
     o->SetLayer(layer::Enemy);
-    o->localPosition = p;
+    o->SetLocalPosition(p);
     for (int i = 0; i < shapes; ++i) {
       auto* c = o->AddComponent<Collider2D>();
       c->radius = 0.1f;
@@ -257,7 +257,7 @@ struct Pass {
   explicit Pass(int shellCount, float interval) {
     SceneObject* plane = b.engine.CreateObject("Plane");
     plane->SetActive(false);
-    plane->localPosition = {0, -3, 0};
+    plane->SetLocalPosition({0, -3, 0});
     fly = plane->AddComponent<Fly>();
     fly->speedMoveFlight = 2;  // 0.04 units a frame
     fly->sphereFireFlight = 1;

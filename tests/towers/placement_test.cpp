@@ -46,7 +46,7 @@ struct Placement {
     engine.screenSize = {800, 400};
     SceneObject* cam = engine.CreateObject("Main Camera");
     cam->SetTag("MainCamera");
-    cam->localPosition = {0, 0, -10};
+    cam->SetLocalPosition({0, 0, -10});
     cam->AddComponent<Camera>()->orthographicSize = 4;
     sound = test::MakeSoundManager(engine);
 

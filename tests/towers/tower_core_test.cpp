@@ -20,7 +20,7 @@ TEST(TowerStart, FirstTowerPaysAndStartsTheWaveLaterOnesOnlyPay) {
   EXPECT_TRUE(first->isChosed);
   EXPECT_EQ(first->priceSell, 12);
   EXPECT_FALSE(first->sphereFire->activeSelf());
-  EXPECT_FLOAT_EQ(first->sphereFire->localScale.x, 2);  // the range, for a 200-pixel picture
+  EXPECT_FLOAT_EQ(first->sphereFire->localScale().x, 2);  // the range, for a 200-pixel picture
 
   w.waves->isStartWaveCalled = false;
   ParentFireCreacker* second = w.Tower<ParentFireCreacker>("FireCrackerRocket", {3, 0, 0});
@@ -111,7 +111,7 @@ TEST(TowerTargeting, TowerDropsATargetThatLeavesRangeOrEntersATunnel) {
 
   w.driver.Step();
   ASSERT_EQ(t->targetToFire.get(), &e->object());
-  e->object().localPosition = {1.995f, 0, 0};  // beyond range - 0.01
+  e->object().SetLocalPosition({1.995f, 0, 0});  // beyond range - 0.01
   w.driver.Step();
   EXPECT_FALSE(t->targetToFire);
   EXPECT_FALSE(t->isFire);
@@ -135,7 +135,7 @@ TEST(TowerAim, TurnsAtTheRotationSpeedThenLocksAndFollowsExactly) {
   EXPECT_TRUE(t->isFire);
   EXPECT_NEAR(Wrapped(t->Turret()->angle()), 90, 0.01f);
 
-  e->object().localPosition = {0, -1.5f, 0};  // locked: the turret snaps to the new bearing
+  e->object().SetLocalPosition({0, -1.5f, 0});  // locked: the turret snaps to the new bearing
   w.driver.Step();
   EXPECT_NEAR(Wrapped(t->Turret()->angle()), 180, 0.01f);
   EXPECT_TRUE(t->isFire);

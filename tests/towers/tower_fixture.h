@@ -101,7 +101,7 @@ struct TowerWorld {
     SceneObject* o = engine.CreateObject("Enemy");
     o->SetTag("Enemy");
     o->SetLayer(layer::Enemy);
-    o->localPosition = p;
+    o->SetLocalPosition(p);
     auto* shape = o->AddComponent<Collider2D>();
     shape->radius = radius;
     shape->isTrigger = true;

@@ -177,12 +177,12 @@ struct PanelWorld : TowerWorld {
     engine.screenSize = {800, 400};
     SceneObject* map = engine.CreateObject("Main Camera");
     map->SetTag("MainCamera");
-    map->localPosition = {0, 0, -10};
+    map->SetLocalPosition({0, 0, -10});
     mapCamera = map->AddComponent<Camera>();
     mapCamera->orthographicSize = 4;
     mapCamera->cullingMask = ~Layers::MaskOf(layer::UI);
     SceneObject* ui = engine.CreateObject("CameraButton");
-    ui->localPosition = {kPanelX, 0, -10};
+    ui->SetLocalPosition({kPanelX, 0, -10});
     panelCamera = ui->AddComponent<Camera>();
     panelCamera->orthographicSize = 4;
     panelCamera->depth = 1;
@@ -195,15 +195,15 @@ struct PanelWorld : TowerWorld {
     panel->cameraButton = panelCamera;
     panel->cameraZoomMove = mapCamera;
     panel->menuButton = engine.CreateObject("MenuButton");
-    panel->menuButton->localPosition = {kPanelX, 0, 0};
+    panel->menuButton->SetLocalPosition({kPanelX, 0, 0});
     panel->posMenuButtonAppear = engine.CreateObject("PosMenuButtonAppear");
-    panel->posMenuButtonAppear->localPosition = {kPanelX, 0, 0};
+    panel->posMenuButtonAppear->SetLocalPosition({kPanelX, 0, 0});
     const char* names[] = {"ButtonSell", "ButtonUpgrade", "ButtonHellFire", "ButtonTargetNearest",
                            "ButtonTargetStrong", "ButtonTargetWeakest"};
     for (int i = 0; i < 6; ++i) {
       SceneObject* b = engine.CreateObject(names[i], panel->menuButton);
       b->SetLayer(layer::UI);
-      b->localPosition = {-3.0f + static_cast<float>(i), -3, 0};
+      b->SetLocalPosition({-3.0f + static_cast<float>(i), -3, 0});
       b->AddComponent<Collider3D>()->size = {0.8f, 0.8f, 1};
     }
     holder->SetActive(true);
@@ -233,14 +233,14 @@ TEST(TowerPanel, ButtonsActOnTheSelectedTowerOnlyWhenThePanelHasSettled) {
   w.TapButton("ButtonTargetNearest");
   EXPECT_EQ(t->nameTargetOldRotate, TargetMode::nearest);
 
-  const Vec3 settled = w.panel->menuButton->localPosition;
-  w.panel->menuButton->localPosition.x += 1;  // still sliding in: the money buttons are refused
+  const Vec3 settled = w.panel->menuButton->localPosition();
+  { Vec3 v = w.panel->menuButton->localPosition(); v.x += 1; w.panel->menuButton->SetLocalPosition(v); }  // still sliding in: the money buttons are refused
   w.TapButton("ButtonUpgrade");
   w.TapButton("ButtonSell");
   EXPECT_FALSE(t->isUpleveling);
   EXPECT_TRUE(t->object().activeSelf());
   w.panel->StopAllRoutines();
-  w.panel->menuButton->localPosition = settled;
+  w.panel->menuButton->SetLocalPosition(settled);
   w.TapButton("ButtonUpgrade");
   EXPECT_TRUE(t->isUpleveling);
   EXPECT_FALSE(t->isChosed);  // the upgrade deselects

@@ -62,10 +62,10 @@ void BuildBattle(Engine& engine) {
     e->SetLayer(layer::Enemy);
     sprite(e, "enemy_" + std::to_string(1 + i % 5), 22);
     SceneObject* shadow = engine.CreateObject("Shadow", e);
-    shadow->localPosition = {0.05f, -0.05f, 0};
+    shadow->SetLocalPosition({0.05f, -0.05f, 0});
     sprite(shadow, "enemy_shadow", 20);
     SceneObject* bar = engine.CreateObject("Bar", e);
-    bar->localPosition = {0, 0.4f, 0};
+    bar->SetLocalPosition({0, 0.4f, 0});
     auto* fill = bar->AddComponent<ShapeRenderer>();
     fill->size = {0.35f, 0.06f};
     fill->color = {0.3f, 0.9f, 0.2f, 1};
@@ -77,21 +77,21 @@ void BuildBattle(Engine& engine) {
     sprite(engine.CreateObject("Shadow", t), "tower_shadow", 14);
     sprite(t, "tower_minigun_1_base", 15);
     SceneObject* turret = engine.CreateObject("Turret", t);
-    turret->localAngle = 17.0f + 41.0f * static_cast<float>(i);
+    turret->SetLocalAngle(17.0f + 41.0f * static_cast<float>(i));
     sprite(turret, "tower_minigun_1_turret", 16);
     SceneObject* puff = engine.CreateObject("Puff", turret);
-    puff->localPosition = {0.3f, 0, 0};
+    puff->SetLocalPosition({0.3f, 0, 0});
     sprite(puff, "fx_puff", 40)->color = {1, 0.8f, 0.4f, 0.8f};
   }
   SceneObject* hud = engine.CreateObject("Hud");
   hud->SetPosition({28.79f, 0, 0});
   hud->SetLayer(layer::UI);
   SceneObject* bar = engine.CreateObject("HudBar", hud);
-  bar->localPosition = {0, 2.2f, 0};
+  bar->SetLocalPosition({0, 2.2f, 0});
   bar->SetLayer(layer::UI);
   sprite(bar, "hud_bar", 50);
   SceneObject* card = engine.CreateObject("Card", hud);
-  card->localPosition = {-3, -1.9f, 0};
+  card->SetLocalPosition({-3, -1.9f, 0});
   card->SetLayer(layer::UI);
   sprite(card, "buy_1", 55);
   engine.Frame(0.02f);

@@ -46,16 +46,16 @@ TEST(DrawListTest, GathersVisibleDrawablesBySortingOrderThenCreationAcrossKinds)
 TEST(DrawListTest, WorldPosesMatchTheObjectsOwnTransforms) {
   Engine engine;
   SceneObject* root = engine.CreateObject("Root");
-  root->localPosition = {3, -1, 0};
-  root->localAngle = 30;
-  root->localScale = {2, 0.5f, 1};
+  root->SetLocalPosition({3, -1, 0});
+  root->SetLocalAngle(30);
+  root->SetLocalScale({2, 0.5f, 1});
   SceneObject* mid = engine.CreateObject("Mid", root);
-  mid->localPosition = {1, 2, 0};
-  mid->localAngle = -75;
-  mid->localScale = {-1, 3, 1};
+  mid->SetLocalPosition({1, 2, 0});
+  mid->SetLocalAngle(-75);
+  mid->SetLocalScale({-1, 3, 1});
   SceneObject* leaf = engine.CreateObject("Leaf", mid);
-  leaf->localPosition = {0.5f, -4, 0};
-  leaf->localAngle = 10;
+  leaf->SetLocalPosition({0.5f, -4, 0});
+  leaf->SetLocalAngle(10);
   leaf->AddComponent<SpriteRenderer>();
 
   DrawList list;

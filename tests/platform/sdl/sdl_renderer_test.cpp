@@ -38,7 +38,7 @@ TEST_F(RenderTest, KnownSceneHasExpectedColoursAtKnownPixels) {
   turned->object().SetAngle(90);  // counter-clockwise: its top (green) now points left
   SpriteRenderer* sized = AddSprite({-3, -2}, "arrow");
   sized->size = {2, 2};
-  sized->object().localScale = {1.5f, 1, 1};  // 3 x 2 units
+  sized->object().SetLocalScale({1.5f, 1, 1});  // 3 x 2 units
   SpriteRenderer* tinted = AddSprite({1, -2}, "white");
   tinted->size = {1, 1};
   tinted->color = {1, 0, 0, 1};
