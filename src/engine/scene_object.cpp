@@ -146,18 +146,51 @@ Vec3 SceneObject::FromParent(Vec3 v) const {
   return {div(p.x, localScale_.x), div(p.y, localScale_.y), div(v.z - localPosition_.z, localScale_.z)};
 }
 
-// A loop up the parents rather than a call per level: the same steps in the same order.
+uint8_t SceneObject::ComputePlainLevels() const {
+  plainLevels_ = !IsIdentityLocal() ? 0 : !parent_ ? 1 : parent_->PlainLevels() ? 2 : 0;
+  stale_ &= static_cast<uint8_t>(~kPlainStale);
+  ClearBelowStaleAbove();
+  return plainLevels_;
+}
+
+namespace {
+// A plain level's steps, to and from its parent: ToParent and FromParent with no offset, no turn and
+// unit scale. They change no finite number but a zero's sign, and repeat: two levels of a plain chain
+// give what one gives (to the parent) or what two give (from it), however long the chain is.
+Vec3 ToPlainParent(Vec3 v) {
+  return {(v.x * 1.0f) * 1.0f - (v.y * 1.0f) * 0.0f + 0.0f, (v.x * 1.0f) * 0.0f + (v.y * 1.0f) * 1.0f + 0.0f,
+          v.z * 1.0f + 0.0f};
+}
+Vec3 FromPlainParent(Vec3 v) { return {v.x - v.y * -0.0f, v.x * -0.0f + v.y, v.z}; }
+// An infinity turns a zero product into a NaN, so only finite points take the short way.
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+}  // namespace
+
+// A loop up the parents rather than a call per level: the same steps in the same order. A plain chain
+// at the top takes one step.
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
-  for (const SceneObject* o = this; o; o = o->parent_) local = o->ToParent(local);
+  for (const SceneObject* o = this; o; o = o->parent_) {
+    if (o->PlainLevels() && Finite(local)) return ToPlainParent(local);
+    local = o->ToParent(local);
+  }
   return local;
 }
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
   // The root's step comes first: the chain is gathered, then walked down (a deep one recursively).
+  // A plain chain at the top takes one or two steps.
   constexpr int kShallow = 16;
   const SceneObject* chain[kShallow];
   int n = 0;
+  const bool finite = Finite(world);
   for (const SceneObject* o = this; o; o = o->parent_) {
+    if (finite) {
+      if (const uint8_t plain = o->PlainLevels()) {
+        world = FromPlainParent(world);
+        if (plain > 1) world = FromPlainParent(world);
+        break;
+      }
+    }
     if (n == kShallow) return FromParent(parent_->InverseTransformPoint(world));
     chain[n++] = o;
   }

@@ -31,19 +31,19 @@ class SceneObject {
   void SetLocalPosition(Vec3 v) {
     if (SameBits(v, localPosition_)) return;
     localPosition_ = v;
-    Invalidate(kPositionStale);
+    Invalidate(kPositionStale | kPlainStale);
   }
   float localAngle() const { return localAngle_; }  // z rotation in degrees, counter-clockwise
   void SetLocalAngle(float degrees) {
     if (std::bit_cast<uint32_t>(degrees) == std::bit_cast<uint32_t>(localAngle_)) return;
     localAngle_ = degrees;
-    Invalidate(kAngleStale);
+    Invalidate(kAngleStale | kPlainStale);
   }
   Vec3 localScale() const { return localScale_; }
   void SetLocalScale(Vec3 s) {
     if (SameBits(s, localScale_)) return;
     localScale_ = s;
-    Invalidate(0);  // the scale is not cached: only the objects below move
+    Invalidate(kPlainStale);  // the scale itself is not cached
   }
 
  private:
@@ -57,11 +57,14 @@ class SceneObject {
     float cos = 1, sin = 0;
   };
   mutable Turn turn_, oppositeTurn_;
-  // The world position and angle as position() and angle() last computed them, valid while the
-  // matching stale bit is clear. kBelowStale: every object below is stale in everything (and has
-  // kBelowStale itself), so a write here need not visit them.
-  static constexpr uint8_t kPositionStale = 1, kAngleStale = 2, kBelowStale = 4, kAllStale = 7;
+  // The world position and angle as position() and angle() last computed them, and plainLevels_,
+  // each valid while its stale bit is clear. kBelowStale: every object below is stale in everything
+  // (and has kBelowStale itself), so a write here need not visit them.
+  static constexpr uint8_t kPositionStale = 1, kAngleStale = 2, kPlainStale = 4, kBelowStale = 8, kAllStale = 15;
   mutable uint8_t stale_ = kAllStale;
+  // 0: this object or one above has an offset, a turn or a scale; else this object and all above are
+  // plain: 1 when it is a root, 2 when there are two levels or more.
+  mutable uint8_t plainLevels_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   mutable float worldAngle_ = 0;
@@ -85,6 +88,11 @@ class SceneObject {
   void ClearBelowStaleAbove() const;
   Vec3 ComputePosition() const;
   float ComputeAngle() const;
+  uint8_t PlainLevels() const {
+    if (!(stale_ & kPlainStale)) return plainLevels_;
+    return ComputePlainLevels();
+  }
+  uint8_t ComputePlainLevels() const;
 
  public:
   std::string name;
@@ -175,7 +183,7 @@ class SceneObject {
   SceneObject(Engine& engine, uint64_t id, std::string name);
   void Attach(std::unique_ptr<Component> component);
   void RefreshActive(bool parentActive);
-  // v turned by localAngle (or by its opposite), with the cosine and sine kept until the angle changes:
+  // v turned by localAngle_ (or by its opposite), with the cosine and sine kept until the angle changes:
   // the same numbers Rotate gives, without a sine and cosine per level on every transform read.
   Vec2 TurnByLocalAngle(Vec2 v, bool opposite) const;
   // No offset, no turn, unit scale.
