@@ -477,7 +477,7 @@ TEST_F(Physics2DTest, CirclesAtTheEdgeMeetAsBox2DSays) {
   };
   auto place = [&](const char* name, Vec2 at, float radius, Vec2 offset, float angle, bool mover) {
     SceneObject* o = Circle(name, at, radius, 0, true);
-    o->localAngle = angle;
+    o->SetLocalAngle(angle);
     o->GetComponent<Collider2D>()->offset = offset;
     if (mover) o->AddComponent<Rigidbody2D>();
     Placed p{o, {}, {}};
