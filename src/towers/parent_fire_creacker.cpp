@@ -35,6 +35,14 @@ float Distance2D(const SceneObject& a, const SceneObject& b) {
   return Vec2::Distance(a.position().xy(), b.position().xy());
 }
 
+// TargetMode's names as literals, for compares the compiler can inline.
+constexpr std::string_view kNearestName = "TargetNearest";
+constexpr std::string_view kWeakName = "TargetWeak";
+constexpr std::string_view kStrongName = "TargetStrong";
+
+// One buffer for every tower's range query: the hits are copied out at once.
+std::vector<Collider2D*> foundBuffer;
+
 EnemyMoveController* Waves() {
   if (GameController::instan) return GameController::instan->Waves();
   return EnemyMoveController::instan;
@@ -128,20 +136,29 @@ void ParentFireCreacker::CommonFireCreacker() {
     targetToFire = ChoseTarget(nameTargetOldRotate);
     return;
   }
-  if (IsTargetInSights(-epsilon)) {
-    Rotation(target);
+  // The three sight tests of this frame (aim, lock and keep) share one distance: nothing below moves
+  // the tower or its target, and the range stays the level's.
+  const float distance = Distance2D(object(), *target);
+  const float range = RangeNow();
+  if (distance <= range + -epsilon) {
+    // Rotation(target), its own sight test being the one just passed.
+    if (isTypeRotation) {
+      if (!RotationFix(target)) isTypeRotation = false;
+    } else if (SmootRotation(target)) {
+      isTypeRotation = true;
+    }
     if (SceneObject* shadow = At(fireCreackerShadow, levelIndex)) shadow->SetPosition(posSadow[levelIndex]);
     if (Enemy* e = EnemyOf(target)) {
       // Set every frame the target stays in sight: unchanged when it already calls this tower.
       const auto* held = e->dele_CheckTargetNull.target<TargetLost>();
       if (!held || held->tower.get() != this) e->dele_CheckTargetNull = TargetLost{Ref<ParentFireCreacker>(this)};
     }
+    if (!(distance <= range + distanPluseSphereGunToRotate)) targetToFire.Reset();
   } else {
     targetToFire.Reset();
     targetRotatOld.Reset();
     isFire = false;
   }
-  if (!IsTargetInSights(distanPluseSphereGunToRotate)) targetToFire.Reset();
 }
 
 bool ParentFireCreacker::CheckEnemy() {
@@ -191,10 +208,15 @@ void ParentFireCreacker::LossHeartTarget(float damage, SceneObject* enemy) {
 
 SceneObject* ParentFireCreacker::ChoseTarget(const std::string& modeName) {
   ListEnemy();
-  nameTargetOldRotate = modeName;
-  if (modeName == TargetMode::nearest) return TargetNearest();
-  if (modeName == TargetMode::weak) return TargetWeak();
-  if (modeName == TargetMode::strong) return TargetStrong();
+  // Idle towers pass their own mode every frame: nothing to copy then.
+  if (&modeName != &nameTargetOldRotate) nameTargetOldRotate = modeName;
+  // Every mode finds nothing in an empty range.
+  if (ListEnemyCollider.empty()) return nullptr;
+  // The names differ in length, so each test is a length compare and one short inline compare.
+  const std::string_view mode = modeName;
+  if (mode == kNearestName) return TargetNearest();
+  if (mode == kWeakName) return TargetWeak();
+  if (mode == kStrongName) return TargetStrong();
   return nullptr;
 }
 
@@ -202,8 +224,7 @@ void ParentFireCreacker::ListEnemy() {
   ListEnemyCollider.clear();
   const float radius = RangeNow() - epsilon - kQueryMargin;
   if (radius <= 0) return;
-  // Idle towers ask every frame: one buffer serves them all (the list is copied out at once).
-  static std::vector<Collider2D*> found;
+  std::vector<Collider2D*>& found = foundBuffer;
   Physics2D& physics = engine().physics();
   const Vec2 at = object().position().xy();
   const Physics2D::Motion now = physics.MotionOf(enemyLayerMask);
@@ -227,10 +248,11 @@ void ParentFireCreacker::ListEnemy() {
 SceneObject* ParentFireCreacker::TargetNearest() {
   SceneObject* best = nullptr;
   float bestDistance = 0;
+  const Vec2 here = object().position().xy();  // read once: no candidate moves the tower
   for (const Ref<Collider2D>& c : ListEnemyCollider) {
     Collider2D* shape = c.get();
     if (!shape) continue;
-    const float d = Distance2D(shape->object(), object());
+    const float d = Vec2::Distance(shape->object().position().xy(), here);
     if (!best || d < bestDistance) {
       best = &shape->object();
       bestDistance = d;
@@ -245,10 +267,11 @@ namespace {
 SceneObject* ByHeart(const std::vector<Ref<Collider2D>>& list, const SceneObject& tower, float limit, float sign) {
   SceneObject* best = nullptr;
   float bestHeart = 0;
+  const Vec2 here = tower.position().xy();  // read once: no candidate moves the tower
   for (const Ref<Collider2D>& c : list) {
     Collider2D* shape = c.get();
     if (!shape) continue;
-    if (!(Distance2D(shape->object(), tower) < limit)) continue;
+    if (!(Vec2::Distance(shape->object().position().xy(), here) < limit)) continue;
     Enemy* e = ParentFireCreacker::EnemyOf(&shape->object());
     if (!e) continue;
     if (!best || sign * e->heart < sign * bestHeart) {
