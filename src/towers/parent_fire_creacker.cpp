@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
@@ -75,7 +76,16 @@ float DeltaAngle(float a, float b) {
   return d;
 }
 
-Enemy* ParentFireCreacker::EnemyOf(SceneObject* o) { return o ? o->GetComponent<Enemy>() : nullptr; }
+Enemy* ParentFireCreacker::EnemyOf(SceneObject* o) {
+  if (!o) return nullptr;
+  // An enemy's own component comes first: a type check on it spares the search by cast.
+  const auto& components = o->components();
+  if (!components.empty()) {
+    Component& first = *components.front();
+    if (typeid(first) == typeid(Enemy)) return static_cast<Enemy*>(&first);
+  }
+  return o->GetComponent<Enemy>();
+}
 float ParentFireCreacker::DamageNow() const { return At(damagePerLevel, levelIndex); }
 float ParentFireCreacker::RangeNow() const { return At(sphereGunPerLevel, levelIndex); }
 bool ParentFireCreacker::OnTutorialMap() const { return GameController::instan && GameController::instan->mapIndex == 1; }
@@ -136,15 +146,17 @@ void ParentFireCreacker::CommonFireCreacker() {
     targetToFire = ChoseTarget(nameTargetOldRotate);
     return;
   }
-  // The three sight tests of this frame (aim, lock and keep) share one distance: nothing below moves
-  // the tower or its target, and the range stays the level's.
-  const float distance = Distance2D(object(), *target);
+  // The three sight tests of this frame (aim, lock and keep) share one distance, and the aim the two
+  // positions: nothing below moves the tower or its target, and the range stays the level's.
+  const Vec3 here = object().position();
+  const Vec3 there = target->position();
+  const float distance = Vec2::Distance(here.xy(), there.xy());
   const float range = RangeNow();
   if (distance <= range + -epsilon) {
     // Rotation(target), its own sight test being the one just passed.
     if (isTypeRotation) {
-      if (!RotationFix(target)) isTypeRotation = false;
-    } else if (SmootRotation(target)) {
+      if (!RotationFixAt(target, here, there)) isTypeRotation = false;
+    } else if (SmootRotationAt(target, here, there)) {
       isTypeRotation = true;
     }
     if (SceneObject* shadow = At(fireCreackerShadow, levelIndex)) shadow->SetPosition(posSadow[levelIndex]);
@@ -316,12 +328,15 @@ void ParentFireCreacker::Rotation(SceneObject* target) {
 }
 
 bool ParentFireCreacker::SmootRotation(SceneObject* target) {
+  if (!target) return SmootRotationAt(nullptr, {}, {});
+  return SmootRotationAt(target, object().position(), target->position());
+}
+
+bool ParentFireCreacker::SmootRotationAt(SceneObject* target, Vec3 here, Vec3 there) {
   targetRotatOld = target;
   isSmootRotation = true;
   isFire = false;
   if (!target) return false;
-  const Vec3 here = object().position();
-  const Vec3 there = target->position();
   // The turret turns in the map plane toward the goal by at most speedRotation degrees per second.
   float g = 0;
   if (SceneObject* turret = Turret()) {
@@ -343,9 +358,17 @@ bool ParentFireCreacker::SmootRotation(SceneObject* target) {
 }
 
 bool ParentFireCreacker::RotationFix(SceneObject* target) {
+  if (!target || target != targetRotatOld.get()) {
+    isSmootRotation = false;
+    return false;
+  }
+  return RotationFixAt(target, object().position(), target->position());
+}
+
+bool ParentFireCreacker::RotationFixAt(SceneObject* target, Vec3 here, Vec3 there) {
   isSmootRotation = false;
   if (!target || target != targetRotatOld.get()) return false;
-  if (SceneObject* turret = Turret()) turret->SetAngle(FacingAngle(object().position(), target->position()));
+  if (SceneObject* turret = Turret()) turret->SetAngle(FacingAngle(here, there));
   isFire = true;
   return true;
 }

@@ -203,6 +203,9 @@ class ParentFireCreacker : public Component {
     TellGun(on);
   }
   void TellGun(bool on);
+  // SmootRotation and RotationFix with the tower's and the target's positions already read.
+  bool SmootRotationAt(SceneObject* target, Vec3 here, Vec3 there);
+  bool RotationFixAt(SceneObject* target, Vec3 here, Vec3 there);
 
   SceneObject* gunTurret_ = nullptr;  // the turret whose animator is kept below
   Animator* gunAnimator_ = nullptr;
