@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/physics2d.h"
 #include "engine/random.h"
+#include "roads/turn_step.h"
 #include "sound/sound_manager.h"
 #include "towers/tower_kinds.h"
 
@@ -128,7 +129,7 @@ Routine Enemy::MoveByList(float timeDelay, float testDevice) {
       self.SetPosition(road[static_cast<size_t>(i)]);
       if (static_cast<size_t>(i) < angles.size()) {
         const float amount = std::clamp(clock.deltaTime * speedRotation, 0.0f, 1.0f);
-        self.SetAngle(LerpAngleShortest(self.angle(), angles[static_cast<size_t>(i)] + kFacingOffset, amount));
+        self.SetAngle(TurnStep(self.angle(), angles[static_cast<size_t>(i)] + kFacingOffset, amount));
       }
       if (!alarmRaised && i > alarmAt) {
         alarmRaised = true;

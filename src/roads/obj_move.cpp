@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "engine/scene_object.h"
 #include "roads/round_controller.h"
+#include "roads/turn_step.h"
 
 namespace bm {
 namespace {
@@ -16,7 +17,7 @@ constexpr float kLongestFirstWait = 10;
 constexpr float kSecondsPerPointAtSpeedOne = 0.01f;
 
 // The shorter way round, by a fraction kept within [0, 1].
-float TurnToward(float from, float to, float t) { return LerpAngleShortest(from, to, std::fmin(std::fmax(t, 0.0f), 1.0f)); }
+float TurnToward(float from, float to, float t) { return TurnStep(from, to, std::fmin(std::fmax(t, 0.0f), 1.0f)); }
 
 }  // namespace
 

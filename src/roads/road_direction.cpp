@@ -7,6 +7,7 @@
 #include "engine/math.h"
 #include "engine/scene_object.h"
 #include "roads/round_controller.h"
+#include "roads/turn_step.h"
 
 namespace bm {
 namespace {
@@ -17,7 +18,7 @@ constexpr float kStepWait = 0.001f;
 constexpr float kFacingOffset = -90;  // the arrow picture points up; the road angle is from +x
 
 // The shorter way round, by a fraction kept within [0, 1].
-float TurnToward(float from, float to, float t) { return LerpAngleShortest(from, to, std::fmin(std::fmax(t, 0.0f), 1.0f)); }
+float TurnToward(float from, float to, float t) { return TurnStep(from, to, std::fmin(std::fmax(t, 0.0f), 1.0f)); }
 
 }  // namespace
 
