@@ -58,10 +58,7 @@ float FireStraight::ShotInterval(int level) const {
 }
 
 void FireStraight::FireStraight1() {
-  if (!CheckEnemy()) {
-    OnOffAnimationGun("Off");
-    return;
-  }
+  if (!CheckEnemy()) return;  // CheckEnemy has switched the gun off
   const float now = Now(*this);
   if (isUpleveling) {
     numberCartrigde = 0;
