@@ -39,26 +39,6 @@ bool Routine::await_suspend(Handle parent) {
   return ps->scheduler->StartChild(*ps, Release());
 }
 
-void WaitForSeconds::await_suspend(Routine::Handle h) const {
-  RoutineState& s = *h.promise().state;
-  s.scheduler->SetWait(s, WaitKind::GameSeconds, seconds);
-}
-
-void WaitForRealTime::await_suspend(Routine::Handle h) const {
-  RoutineState& s = *h.promise().state;
-  s.scheduler->SetWait(s, WaitKind::RealSeconds, seconds);
-}
-
-void WaitOneFrame::await_suspend(Routine::Handle h) const {
-  RoutineState& s = *h.promise().state;
-  s.scheduler->SetWait(s, WaitKind::Frame);
-}
-
-void WaitForEndOfFrame::await_suspend(Routine::Handle h) const {
-  RoutineState& s = *h.promise().state;
-  s.scheduler->SetWait(s, WaitKind::EndOfFrame);
-}
-
 bool WaitForRoutine::await_ready() const noexcept { return !target; }
 
 void WaitForRoutine::await_suspend(Routine::Handle h) const {
@@ -69,6 +49,14 @@ void WaitForRoutine::await_suspend(Routine::Handle h) const {
 Scheduler::~Scheduler() {
   for (auto& s : states_)
     if (s->handle) s->handle.destroy();
+}
+
+inline void Scheduler::Resume(RoutineState& s) {
+  s.wait = WaitKind::None;
+  s.running = true;
+  s.handle.resume();
+  s.running = false;
+  if (s.handle.done() || s.stopRequested) Finish(s);
 }
 
 RoutineState* Scheduler::Create(Component* owner, Routine::Handle h) {
@@ -110,24 +98,6 @@ bool Scheduler::StartChild(RoutineState& parent, Routine::Handle child) {
   }
   parent.wait = WaitKind::Child;
   return true;
-}
-
-void Scheduler::SetWait(RoutineState& s, WaitKind kind, double seconds, uint64_t target) {
-  s.wait = kind;
-  s.waitSeconds = seconds;
-  s.waitStart = kind == WaitKind::RealSeconds ? clocks_.realtimeSinceStartup : clocks_.time;
-  s.waitFrame = clocks_.frameCount;
-  s.waitBeforeEndPhase = !inEndPhase_;
-  s.waitTarget = target;
-  if (kind == WaitKind::EndOfFrame) endOfFrameWaits_ = true;
-}
-
-void Scheduler::Resume(RoutineState& s) {
-  s.wait = WaitKind::None;
-  s.running = true;
-  s.handle.resume();
-  s.running = false;
-  if (s.handle.done() || s.stopRequested) Finish(s);
 }
 
 void Scheduler::Finish(RoutineState& s) {
@@ -188,21 +158,17 @@ bool Scheduler::IsRunning(RoutineHandle handle) const {
 
 size_t Scheduler::RunningCount() const { return states_.size() - finishedCount_; }
 
-bool Scheduler::IsDue(const RoutineState& s) const {
-  if (s.finished || s.running || s.waitFrame >= clocks_.frameCount) return false;
-  switch (s.wait) {
-    case WaitKind::Frame:
-      return true;
-    case WaitKind::GameSeconds:
-      return clocks_.time - s.waitStart + kClockSlack >= s.waitSeconds;
-    case WaitKind::RealSeconds:
-      return clocks_.realtimeSinceStartup - s.waitStart + kClockSlack >= s.waitSeconds;
-    case WaitKind::Routine:
-      return !IsRunning(RoutineHandle{s.waitTarget});
-    default:
-      return false;
-  }
+// Checked for every waiting routine on every frame: the common waits first, without a call.
+inline bool Scheduler::IsDue(const RoutineState& s, uint64_t frame) const {
+  if (s.waitFrame >= frame || s.finished || s.running) return false;
+  const WaitKind wait = s.wait;
+  if (wait == WaitKind::Frame) return true;
+  if (wait == WaitKind::GameSeconds) return clocks_.time - s.waitStart + kClockSlack >= s.waitSeconds;
+  if (wait == WaitKind::RealSeconds) return clocks_.realtimeSinceStartup - s.waitStart + kClockSlack >= s.waitSeconds;
+  return wait == WaitKind::Routine && IsRoutineWaitOver(s);
 }
+
+bool Scheduler::IsRoutineWaitOver(const RoutineState& s) const { return !IsRunning(RoutineHandle{s.waitTarget}); }
 
 void Scheduler::DrainReady() {
   while (!ready_.empty()) {
@@ -215,11 +181,12 @@ void Scheduler::DrainReady() {
 void Scheduler::ResumeTimed() {
   DrainReady();
   // Routines started during this pass wait at least until the next frame (waitFrame rule).
+  const uint64_t frame = clocks_.frameCount;  // only the engine's frame start moves it
   for (size_t i = 0; i < states_.size(); ++i) {
     RoutineState& s = *states_[i];
-    if (!IsDue(s)) continue;
+    if (!IsDue(s, frame)) continue;
     Resume(s);
-    DrainReady();
+    if (!ready_.empty()) DrainReady();
   }
 }
 

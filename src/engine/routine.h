@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/clock.h"
 #include "engine/coroutine_support.h"
 
 namespace bm {
@@ -125,8 +126,6 @@ struct RoutineState {
   uint64_t waitTarget = 0;
 };
 
-struct Clocks;
-
 class Scheduler {
  public:
   explicit Scheduler(const Clocks& clocks) : clocks_(clocks) {}
@@ -146,7 +145,15 @@ class Scheduler {
   void Compact();
 
   // Used by the waits.
-  void SetWait(RoutineState& s, WaitKind kind, double seconds = 0, uint64_t target = 0);
+  void SetWait(RoutineState& s, WaitKind kind, double seconds = 0, uint64_t target = 0) {
+    s.wait = kind;
+    s.waitSeconds = seconds;
+    s.waitStart = kind == WaitKind::RealSeconds ? clocks_.realtimeSinceStartup : clocks_.time;
+    s.waitFrame = clocks_.frameCount;
+    s.waitBeforeEndPhase = !inEndPhase_;
+    s.waitTarget = target;
+    if (kind == WaitKind::EndOfFrame) endOfFrameWaits_ = true;
+  }
   bool StartChild(RoutineState& parent, Routine::Handle child);
 
  private:
@@ -156,7 +163,8 @@ class Scheduler {
   void Finish(RoutineState& s);
   void StopState(RoutineState& s);
   void DrainReady();
-  bool IsDue(const RoutineState& s) const;
+  bool IsDue(const RoutineState& s, uint64_t frame) const;
+  bool IsRoutineWaitOver(const RoutineState& s) const;
 
   const Clocks& clocks_;
   std::vector<std::unique_ptr<RoutineState>> states_;  // creation order (ids ascending)
@@ -166,5 +174,26 @@ class Scheduler {
   bool endOfFrameWaits_ = false;  // some routine may wait for the end of a frame
   size_t finishedCount_ = 0;
 };
+
+// The waits are set from inside every routine's body: inline, so a walker's step pays no calls for them.
+inline void WaitForSeconds::await_suspend(Routine::Handle h) const {
+  RoutineState& s = *h.promise().state;
+  s.scheduler->SetWait(s, WaitKind::GameSeconds, seconds);
+}
+
+inline void WaitForRealTime::await_suspend(Routine::Handle h) const {
+  RoutineState& s = *h.promise().state;
+  s.scheduler->SetWait(s, WaitKind::RealSeconds, seconds);
+}
+
+inline void WaitOneFrame::await_suspend(Routine::Handle h) const {
+  RoutineState& s = *h.promise().state;
+  s.scheduler->SetWait(s, WaitKind::Frame);
+}
+
+inline void WaitForEndOfFrame::await_suspend(Routine::Handle h) const {
+  RoutineState& s = *h.promise().state;
+  s.scheduler->SetWait(s, WaitKind::EndOfFrame);
+}
 
 }  // namespace bm
