@@ -35,9 +35,9 @@ void Input::FeedBack() { pendingBack_ = true; }
 
 void Input::FeedKey(Key k, bool pressed) {
   if (!KeyValid(k)) return;
-  const int i = static_cast<int>(k);
-  keyPending_[i] = pressed;
-  if (pressed) keyPressedPending_[i] = true;  // a press and release within one frame still counts as a press
+  const uint64_t bit = KeyBit(k);
+  keyPending_ = pressed ? keyPending_ | bit : keyPending_ & ~bit;
+  if (pressed) keyPressedPending_ |= bit;  // a press and release within one frame still counts as a press
 }
 
 Key KeyOfChar(char c) {
@@ -86,7 +86,7 @@ void Input::ReleaseAll() {
   endHold_ = false;
   swallowRelease_ = false;
   endHold_ = false;
-  for (bool& k : keyPending_) k = false;
+  keyPending_ = 0;
   for (int b = 0; b < kMouseButtons; ++b)
     if (held_[b]) buttonEvents_.push_back({b, false});
   for (const Touch& t : touches_)
@@ -99,25 +99,11 @@ void Input::Swallow() {
   back_ = false;
   scroll_ = 0;
   for (int b = 0; b < kMouseButtons; ++b) down_[b] = false;
-  for (bool& k : keyDown_) k = false;  // nor do the keys reach what lies under it
+  keyDown_ = 0;  // nor do the keys reach what lies under it
 }
 
-void Input::BeginFrame() {
-  swallowed_ = false;
-  Vec2 previousMouse = mousePosition_;
-  mousePosition_ = pendingMousePosition_;
-  scroll_ = pendingScroll_;
-  pendingScroll_ = 0;
-  back_ = pendingBack_;
-  pendingBack_ = false;
-  for (int k = 0; k < kKeys; ++k) {
-    keyDown_[k] = keyPressedPending_[k] && !keyHeld_[k];
-    keyHeld_[k] = keyPending_[k] || keyDown_[k];
-    keyPressedPending_[k] = false;
-  }
-  for (int b = 0; b < kMouseButtons; ++b) down_[b] = up_[b] = false;
-
-  // Buttons: a press and a release within one frame are seen over two frames.
+// A press and a release within one frame are seen over two frames.
+void Input::StepButtons() {
   std::vector<ButtonEvent> carry;
   for (const ButtonEvent& e : buttonEvents_) {
     int b = e.button;
@@ -151,7 +137,9 @@ void Input::BeginFrame() {
     }
   }
   buttonEvents_ = std::move(carry);
+}
 
+void Input::StepTouches() {
   // Touches: drop the ones that ended last frame, the rest start as stationary.
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                 [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }),
@@ -194,6 +182,24 @@ void Input::BeginFrame() {
     }
   }
   touchEvents_ = std::move(carryTouches);
+}
+
+void Input::BeginFrame() {
+  swallowed_ = false;
+  Vec2 previousMouse = mousePosition_;
+  mousePosition_ = pendingMousePosition_;
+  scroll_ = pendingScroll_;
+  pendingScroll_ = 0;
+  back_ = pendingBack_;
+  pendingBack_ = false;
+  keyDown_ = keyPressedPending_ & ~keyHeld_;
+  keyHeld_ = keyPending_ | keyDown_;
+  keyPressedPending_ = 0;
+  for (int b = 0; b < kMouseButtons; ++b) down_[b] = up_[b] = false;
+
+  // Buttons, then touches; a frame with nothing fed and no finger down skips both.
+  if (!buttonEvents_.empty()) StepButtons();
+  if (!touches_.empty() || !touchEvents_.empty()) StepTouches();
 
   StepStandIn();
 

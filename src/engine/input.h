@@ -5,6 +5,7 @@
 // this frame's state at the start of each frame.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/math.h"
@@ -47,8 +48,8 @@ class Input {
   const Touch& GetTouch(int index) const;  // index in [0, touchCount())
   const std::vector<Touch>& touches() const { return swallowed_ ? noTouches_ : touches_; }
   bool GetBackDown() const { return back_; }
-  bool GetKey(Key k) const { return KeyValid(k) && keyHeld_[static_cast<int>(k)]; }
-  bool GetKeyDown(Key k) const { return KeyValid(k) && keyDown_[static_cast<int>(k)]; }
+  bool GetKey(Key k) const { return KeyValid(k) && (keyHeld_ & KeyBit(k)) != 0; }
+  bool GetKeyDown(Key k) const { return KeyValid(k) && (keyDown_ & KeyBit(k)) != 0; }
 
   // The primary pointer: the left mouse button, or the first finger (which drives the mouse too).
   bool PointerDown() const { return GetMouseButtonDown(0); }
@@ -91,7 +92,10 @@ class Input {
   static bool Valid(int b) { return b >= 0 && b < kMouseButtons; }
   static bool KeyValid(Key k) { return k >= Key::Left && k < Key::Count; }
   static constexpr int kKeys = static_cast<int>(Key::Count);
-  bool keyHeld_[kKeys] = {}, keyDown_[kKeys] = {}, keyPending_[kKeys] = {}, keyPressedPending_[kKeys] = {};
+  // One bit per key: a frame's key step is three word operations, not a loop over every key.
+  static_assert(kKeys <= 64, "the key sets are one 64-bit word each");
+  static uint64_t KeyBit(Key k) { return uint64_t{1} << static_cast<int>(k); }
+  uint64_t keyHeld_ = 0, keyDown_ = 0, keyPending_ = 0, keyPressedPending_ = 0;
   struct TouchEvent {
     int fingerId;
     TouchPhase phase;
@@ -123,6 +127,8 @@ class Input {
   int holdPinnedFrames_ = 0;     // frames a hold still stays at its point before following the mouse
   bool endHold_ = false;
   void StepStandIn();
+  void StepButtons();  // the fed button events become this frame's button state
+  void StepTouches();  // the fed touch events become this frame's touches
 };
 
 }  // namespace bm
