@@ -50,6 +50,7 @@ void SortKeys(std::vector<T>& keys) {
 }  // namespace
 
 void Animator::AddClip(AnimationClip clip) {
+  settled_ = false;  // a transition may name this clip
   SortKeys(clip.position);
   SortKeys(clip.angle);
   SortKeys(clip.scale);
@@ -113,6 +114,7 @@ void Animator::AddTransition(std::string from, std::string to, AnimatorCondition
   if (tr.condition.kind == AnimatorCondition::Kind::Bool) tr.slot = Slot(boolSlots_, boolValues_, tr.condition.parameter);
   if (tr.condition.kind == AnimatorCondition::Kind::Int) tr.slot = Slot(intSlots_, intValues_, tr.condition.parameter);
   transitions_.push_back(std::move(tr));
+  settled_ = false;
 }
 
 SpriteRenderer* Animator::Sprite() { return object().GetComponent<SpriteRenderer>(); }
@@ -121,6 +123,7 @@ void Animator::Enter(int index) {
   current_ = index;
   time_ = 0;
   finished_ = false;
+  settled_ = false;
   passBegins_ = true;
   ++generation_;
   appliedOffset_ = {0, 0};
@@ -211,6 +214,7 @@ void Animator::Advance(float seconds) {
     if (!clip->loop || length <= 0) {
       time_ = length;
       finished_ = true;
+      settled_ = false;
       break;
     }
     to -= length;
@@ -236,6 +240,7 @@ void Animator::AdvanceQuiet(float seconds) {
     if (!clip.loop || length <= 0) {
       time_ = length;
       finished_ = true;
+      settled_ = false;
       return;
     }
     to -= length;
@@ -258,7 +263,7 @@ inline bool Animator::Holds(const Transition& tr) const {
 }
 
 void Animator::CheckTransitions() {
-  if (transitions_.empty()) return;
+  if (settled_ || transitions_.empty()) return;
   if (resolvedClips_ != clips_.size()) ResolveTransitions();
   for (const Transition& tr : transitions_) {
     if (IsNow(tr.toIndex, tr.to) || (!tr.fromAny && !IsNow(tr.fromIndex, tr.from))) continue;
@@ -267,11 +272,12 @@ void Animator::CheckTransitions() {
       Leave();
       Enter(tr.toIndex);
     } else {
-      const std::string to = tr.to;  // no such clip: Play tells the log
+      const std::string to = tr.to;  // no such clip: Play tells the log (again next frame: not settled)
       Play(to);
     }
     return;
   }
+  settled_ = true;
 }
 
 void Animator::Start() {

@@ -70,12 +70,14 @@ class Animator : public Component {
   float speed = 1;           // clip seconds per clock second
 
   // Parameters are found by name without building a string; an unset one reads 0 / false.
-  void SetInteger(std::string_view name, int value) { intValues_[Slot(intSlots_, intValues_, name)] = value; }
+  void SetInteger(std::string_view name, int value) { Store(intValues_[Slot(intSlots_, intValues_, name)], value); }
   int GetInteger(std::string_view name) const {
     auto it = intSlots_.find(name);
     return it == intSlots_.end() ? 0 : intValues_[it->second];
   }
-  void SetBool(std::string_view name, bool value) { boolValues_[Slot(boolSlots_, boolValues_, name)] = value; }
+  void SetBool(std::string_view name, bool value) {
+    Store(boolValues_[Slot(boolSlots_, boolValues_, name)], static_cast<char>(value));
+  }
   bool GetBool(std::string_view name) const {
     auto it = boolSlots_.find(name);
     return it != boolSlots_.end() && boolValues_[it->second];
@@ -120,6 +122,13 @@ class Animator : public Component {
     values.push_back({});
     return values.size() - 1;
   }
+  // A parameter's new value; a change means the transitions must be looked at again.
+  template <class T>
+  void Store(T& slot, T value) {
+    if (slot == value) return;
+    slot = value;
+    settled_ = false;
+  }
   int IndexOf(const std::string& name) const;
   // Whether the playing clip is the one named by a transition end (an empty name is "no clip").
   bool IsNow(int index, const std::string& name) const { return current_ >= 0 ? index == current_ : name.empty(); }
@@ -145,6 +154,9 @@ class Animator : public Component {
   int current_ = -1;
   float time_ = 0;
   bool finished_ = false;
+  // The last check found no transition to take, and nothing it reads (parameters, the clip, its
+  // end, the clips and transitions) has changed since: the next check would find none either.
+  bool settled_ = false;
   bool passBegins_ = false;  // events at time 0 are still due for this pass
   unsigned generation_ = 0;  // bumps on every Play, so events that switch clips end the old pass
 

@@ -176,6 +176,38 @@ TEST_F(AnimatorTest, TransitionsFindClipsAddedOrReplacedAfterThem) {
   EXPECT_EQ(anim->current(), "idle");
 }
 
+TEST_F(AnimatorTest, AQuietAnimatorStillSeesEveryChangeItsTransitionsRead) {
+  // Frames with nothing new skip the check; a parameter set to its old value, a clip's end, an
+  // event's write and a missing clip (retried, and told, every frame) must still act as before.
+  Animator* anim = Make();
+  anim->AddClip({.name = "idle", .loop = true});
+  AnimationClip once = Clip("once", 0.1f, false, {});
+  once.events.push_back({0.05f, [anim] { anim->SetInteger("phase", 2); }});
+  anim->AddClip(once);
+  anim->AddTransition("idle", "once", AnimatorCondition::If("go"));
+  anim->AddTransition("once", "idle", AnimatorCondition::ClipEnded());
+  anim->AddTransition("idle", "ghost", AnimatorCondition::Equals("phase", 2));
+  driver.Steps(3);
+  anim->SetBool("go", false);  // unchanged: still idle
+  driver.Step();
+  EXPECT_EQ(anim->current(), "idle");
+
+  anim->SetBool("go", true);
+  driver.Step();
+  EXPECT_EQ(anim->current(), "once");
+  anim->SetBool("go", false);
+  driver.Steps(6);  // past its 0.1 s: ended, back to idle; its event set phase 2 on the way
+  EXPECT_EQ(anim->current(), "idle");
+  EXPECT_EQ(anim->GetInteger("phase"), 2);
+
+  Log::ClearCapture();
+  driver.Steps(3);
+  size_t told = 0;
+  for (const std::string& line : Log::Captured()) told += line.find("ghost") != std::string::npos;
+  EXPECT_EQ(told, 3u);
+  EXPECT_EQ(anim->current(), "idle");
+}
+
 TEST_F(AnimatorTest, AnIdleLoopKeepsTheSameTimeAsOneWithEvents) {
   // A clip with nothing to sample or fire takes a shorter step; its time must not drift from the full one.
   Animator* quiet = Make();
