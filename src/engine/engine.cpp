@@ -76,10 +76,20 @@ void Engine::AddBuildRoot(SceneObject& object) {
 
 std::unique_ptr<SceneObject> Engine::TakeOwnership(SceneObject& object) {
   auto& list = object.parent_ ? object.parent_->children_ : roots_;
-  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
-  assert(it != list.end() && "object missing from its parent's children");
-  std::unique_ptr<SceneObject> owned = std::move(*it);
-  list.erase(it);
+  // Objects tend to leave a long list one after another (a pool handing out enemies, enemies dying
+  // in the order they came): the search starts where the last one left this list, then wraps.
+  const size_t n = list.size();
+  const size_t start = static_cast<const void*>(&list) == takeHintList_ && takeHintIndex_ < n ? takeHintIndex_ : 0;
+  size_t at = n;
+  for (size_t i = start; i < n && at == n; ++i)
+    if (list[i].get() == &object) at = i;
+  for (size_t i = 0; i < start && at == n; ++i)
+    if (list[i].get() == &object) at = i;
+  assert(at != n && "object missing from its parent's children");
+  std::unique_ptr<SceneObject> owned = std::move(list[at]);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+  takeHintList_ = &list;
+  takeHintIndex_ = at;
   return owned;
 }
 

@@ -143,6 +143,9 @@ class Engine {
  private:
   friend class SceneObject;
   std::unique_ptr<SceneObject> TakeOwnership(SceneObject& object);
+  // Where TakeOwnership last took an object out: the list (only compared, never followed) and index.
+  const void* takeHintList_ = nullptr;
+  size_t takeHintIndex_ = 0;
   void GiveOwnership(std::unique_ptr<SceneObject> object, SceneObject* parent);
   void ActivateTree(SceneObject& object);
   void ActivateComponent(Component& c);

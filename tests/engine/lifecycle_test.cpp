@@ -324,6 +324,40 @@ TEST_F(LifecycleTest, TransformsComposeAndReparentingKeepsTheWorldPose) {
   EXPECT_EQ(a->GetChild(5), nullptr);
 }
 
+// Taking objects out of a long list in any order (the search starts where the last one left) moves
+// exactly those objects and keeps the rest in order, under either list.
+TEST_F(LifecycleTest, ReparentingInAnyOrderMovesThoseObjectsAndKeepsTheRestInOrder) {
+  const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {7, 6, 5}, {2, 6, 1, 7, 0}, {5, 5, 4}, {3, 0, 3}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    SceneObject* from = engine.CreateObject("from");
+    SceneObject* to = engine.CreateObject("to");
+    std::vector<SceneObject*> kids;
+    for (int i = 0; i < 8; ++i) kids.push_back(engine.CreateObject(std::to_string(i), from));
+    std::vector<SceneObject*> stay = kids, moved;
+    for (int i : order) {
+      // A repeated index moves the same object back and forth between the two lists.
+      SceneObject* k = kids[static_cast<size_t>(i)];
+      const bool back = k->parent() == to;
+      k->SetParent(back ? from : to);
+      if (back) {
+        std::erase(moved, k);
+        stay.push_back(k);
+      } else {
+        std::erase(stay, k);
+        moved.push_back(k);
+      }
+    }
+    ASSERT_EQ(from->ChildCount(), stay.size());
+    for (size_t i = 0; i < stay.size(); ++i) EXPECT_EQ(from->GetChild(i), stay[i]) << "left at " << i;
+    ASSERT_EQ(to->ChildCount(), moved.size());
+    for (size_t i = 0; i < moved.size(); ++i) EXPECT_EQ(to->GetChild(i), moved[i]) << "moved at " << i;
+    engine.Destroy(from);
+    engine.Destroy(to);
+    driver.Step();
+  }
+}
+
 // World points follow every change of a parent's angle between reads,
 // and give exactly what a fresh rotation gives (the turn of each level is kept between reads).
 TEST_F(LifecycleTest, WorldPointsFollowAnglesChangedBetweenReads) {
