@@ -28,6 +28,7 @@ void Component::CancelInvoke() { engine().delayedCalls().CancelAll(this); }
 void Component::SetStepping(bool on) {
   if (on == stepping_) return;
   stepping_ = on;
+  RefreshSteps();
   if (object_) engine().OnSteppingChanged(*this);
 }
 

@@ -32,7 +32,10 @@ class Component {
   SceneObject& object() const { return *object_; }
   Engine& engine() const;
   bool enabled() const { return enabled_; }
-  void SetEnabled(bool on) { enabled_ = on; }
+  void SetEnabled(bool on) {
+    enabled_ = on;
+    RefreshSteps();
+  }
   bool started() const { return started_; }
   uint64_t sequence() const { return sequence_; }
   // Out of the frame's update list while false: for a component with nothing to step for a while (a
@@ -107,6 +110,8 @@ class Component {
   bool hasUpdate_ = true;  // the class overrides Update (set by AddComponent)
   bool stepping_ = true;
   bool destroyed_ = false;
+  bool steps_ = false;  // live, enabled, started and stepping: the one test the frame's update pass makes
+  void RefreshSteps() { steps_ = live_ && enabled_ && started_ && stepping_; }
 };
 
 }  // namespace bm

@@ -189,6 +189,7 @@ void Engine::OnActiveChanged(SceneObject& object, bool nowActive) {
     Component& c = *object.components_[i];
     if (!c.live_) continue;
     c.live_ = false;
+    c.RefreshSteps();
     updatesDirty_ = true;
     c.OnDisable();
     routines_.StopAll(&c);
@@ -204,6 +205,7 @@ void Engine::ActivateComponent(Component& c) {
   }
   if (c.live_) return;
   c.live_ = true;
+  c.RefreshSteps();
   c.OnEnable();
   if (!c.inPending_) {
     c.inPending_ = true;
@@ -255,6 +257,7 @@ void Engine::RunStarts() {
       if (!c->live_ || c->destroyed_) continue;
       if (!c->started_) {
         c->started_ = true;
+        c->RefreshSteps();
         c->Start();
       }
       if (c->live_ && c->hasUpdate_ && c->stepping_ && !c->inUpdates_) {
@@ -270,7 +273,7 @@ void Engine::RunStarts() {
 void Engine::RunUpdates() {
   for (size_t i = 0; i < updates_.size(); ++i) {
     Component* c = updates_[i];
-    if (c->live_ && c->enabled_ && c->started_ && c->stepping_) c->Update();
+    if (c->steps_) c->Update();
   }
 }
 
