@@ -34,6 +34,17 @@ std::vector<ParticleEffect*> ParticleEffect::Targets(bool withChildren) const {
   return out;
 }
 
+// The calls act on this effect alone or with those below it; alone (a pooled spark shown again)
+// needs no list.
+template <class Fn>
+void ParticleEffect::ForEachTarget(bool withChildren, Fn&& fn) {
+  if (!withChildren) {
+    fn(this);
+    return;
+  }
+  for (ParticleEffect* p : Targets(true)) fn(p);
+}
+
 void ParticleEffect::BeginRun() {
   state_ = State::Playing;
   time_ = 0;
@@ -44,32 +55,32 @@ void ParticleEffect::BeginRun() {
 }
 
 void ParticleEffect::Play(bool withChildren) {
-  for (ParticleEffect* p : Targets(withChildren)) {
+  ForEachTarget(withChildren, [](ParticleEffect* p) {
     p->called_ = true;
     if (p->state_ != State::Playing) p->BeginRun();
-  }
+  });
 }
 
 void ParticleEffect::Stop(bool withChildren) {
-  for (ParticleEffect* p : Targets(withChildren)) {
+  ForEachTarget(withChildren, [](ParticleEffect* p) {
     p->called_ = true;
     if (p->state_ == State::Playing) p->state_ = p->particleCount() == 0 ? State::Stopped : State::Stopping;
-  }
+  });
 }
 
 void ParticleEffect::Clear(bool withChildren) {
-  for (ParticleEffect* p : Targets(withChildren)) {
+  ForEachTarget(withChildren, [](ParticleEffect* p) {
     p->called_ = true;
     p->live_.clear();
     p->overflow_.clear();
     p->views_.clear();
     p->viewsStale_ = false;
     if (p->state_ == State::Stopping) p->state_ = State::Stopped;
-  }
+  });
 }
 
 void ParticleEffect::Simulate(float t, bool withChildren, bool restart) {
-  for (ParticleEffect* p : Targets(withChildren)) {
+  ForEachTarget(withChildren, [t, restart](ParticleEffect* p) {
     p->called_ = true;
     if (restart) {
       p->live_.clear();
@@ -77,11 +88,12 @@ void ParticleEffect::Simulate(float t, bool withChildren, bool restart) {
     }
     if (restart || p->state_ == State::Stopped) p->BeginRun();
     p->Advance(std::max(0.0f, t));
-  }
+  });
 }
 
 bool ParticleEffect::IsAlive(bool withChildren) const {
-  for (const ParticleEffect* p : Targets(withChildren))
+  if (!withChildren) return state_ != State::Stopped;
+  for (const ParticleEffect* p : Targets(true))
     if (p->state_ != State::Stopped) return true;
   return false;
 }

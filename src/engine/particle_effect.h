@@ -131,6 +131,8 @@ class ParticleEffect : public Component {
   };
 
   std::vector<ParticleEffect*> Targets(bool withChildren) const;
+  template <class Fn>
+  void ForEachTarget(bool withChildren, Fn&& fn);
   void BeginRun();
   void Advance(double seconds);
   void Emit(double birth, const Pose& pose, const Pose& previous, double stepStart, double stepLength);
