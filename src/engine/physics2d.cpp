@@ -52,6 +52,10 @@ struct ShapeRec {
   size_t index = 0;  // its place in the world's list of shapes
   // A circle on its object's centre: its angle changes nothing, so a sync does not read it.
   bool centred = false;
+  // A mover whose tree box has not followed it yet: its place in its layer's list of such shapes
+  // (-1 when the box is up to date) and where the shape stood when the box last followed it.
+  int32 staleAt = -1;
+  Vec2 treePos;
   b2PolygonShape box;  // last: the large and rarely used part, after what every sync reads
 
   const b2Shape* shape() const { return isCircle ? static_cast<const b2Shape*>(&circle) : &box; }
@@ -203,6 +207,7 @@ struct Physics2D::Impl {
 
   void Unbuild(ShapeRec& s) {
     if (!s.built) return;
+    Unstale(s);
     CountIn(s, -1);
     TreeOf(s).DestroyProxy(s.proxy);
     s.proxy = b2_nullNode;
@@ -251,21 +256,54 @@ struct Physics2D::Impl {
   [[gnu::noinline]] void Resync(ShapeRec& s, Vec3 p, float a) {
     b2Vec2 displacement(p.x - s.pos.x, p.y - s.pos.y);
     NoteMove(s, displacement, a != s.angle);
-    PlaceAt(s, p.xy(), a);
-    b2AABB box = s.Aabb();
-    b2DynamicTree& tree = *trees[s.mover][static_cast<size_t>(s.layer)];  // a built shape's tree exists
     if (s.mover) {
-      // Kept while it holds the shape and is no larger than Box2D would let a fresh box grow (a jump
-      // stretches a box along the way; an oversized one would slow every query until it is remade).
-      const float extra = movers_ >= kCrowd ? kMoverMargin : 0.0f;
-      const b2AABB& kept = tree.GetFatAABB(s.proxy);
-      const float slack = 2 * extra + 10 * b2_aabbExtension;
-      const b2Vec2 most = (box.upperBound - box.lowerBound) + b2Vec2(slack, slack) + b2_aabbMultiplier * b2Abs(displacement);
-      const b2Vec2 size = kept.upperBound - kept.lowerBound;
-      if (kept.Contains(box) && size.x <= most.x && size.y <= most.y) return;
-      box.lowerBound -= b2Vec2(extra, extra);
-      box.upperBound += b2Vec2(extra, extra);
+      // A mover's tree box follows it only when its tree is next searched: a crowd that nothing looks
+      // for between steps pays no tree upkeep, and one that is looked for less often pays it once.
+      if (s.staleAt < 0) {
+        std::vector<ShapeRec*>& list = stale[static_cast<size_t>(s.layer)];
+        s.staleAt = static_cast<int32>(list.size());
+        s.treePos = s.pos;
+        list.push_back(&s);
+      }
+      PlaceAt(s, p.xy(), a);
+      return;
     }
+    PlaceAt(s, p.xy(), a);
+    trees[0][static_cast<size_t>(s.layer)]->MoveProxy(s.proxy, s.Aabb(), displacement);  // a built shape's tree exists
+  }
+
+  // The movers of a layer that moved since its tree was last searched get their boxes updated.
+  void Freshen(size_t layer) {
+    std::vector<ShapeRec*>& list = stale[layer];
+    b2DynamicTree& tree = *trees[1][layer];
+    for (ShapeRec* s : list) {
+      s->staleAt = -1;
+      FollowMover(tree, *s, b2Vec2(s->pos.x - s->treePos.x, s->pos.y - s->treePos.y));
+    }
+    list.clear();
+  }
+  void Unstale(ShapeRec& s) {
+    if (s.staleAt < 0) return;
+    std::vector<ShapeRec*>& list = stale[static_cast<size_t>(s.layer)];
+    ShapeRec* last = list.back();
+    list[static_cast<size_t>(s.staleAt)] = last;
+    last->staleAt = s.staleAt;
+    list.pop_back();
+    s.staleAt = -1;
+  }
+
+  // A mover's box is kept while it holds the shape and is no larger than Box2D would let a fresh box
+  // grow (a jump stretches a box along the way; an oversized one would slow every query until remade).
+  void FollowMover(b2DynamicTree& tree, ShapeRec& s, b2Vec2 displacement) {
+    b2AABB box = s.Aabb();
+    const float extra = movers_ >= kCrowd ? kMoverMargin : 0.0f;
+    const b2AABB& kept = tree.GetFatAABB(s.proxy);
+    const float slack = 2 * extra + 10 * b2_aabbExtension;
+    const b2Vec2 most = (box.upperBound - box.lowerBound) + b2Vec2(slack, slack) + b2_aabbMultiplier * b2Abs(displacement);
+    const b2Vec2 size = kept.upperBound - kept.lowerBound;
+    if (kept.Contains(box) && size.x <= most.x && size.y <= most.y) return;
+    box.lowerBound -= b2Vec2(extra, extra);
+    box.upperBound += b2Vec2(extra, extra);
     tree.MoveProxy(s.proxy, box, displacement);
   }
 
@@ -334,10 +372,14 @@ struct Physics2D::Impl {
 
   // Every tree on the mask's layers, statics first; callers sort what they find.
   template <class Visit>
-  void QueryLayers(LayerMask mask, const b2AABB& box, Visit& visit) const {
-    for (int kind = 0; kind < 2; ++kind)
-      for (LayerMask bits = treeLayers[static_cast<size_t>(kind)] & mask; bits; bits &= bits - 1)
-        Query(TreeAt(kind, static_cast<size_t>(std::countr_zero(bits))), box, visit);
+  void QueryLayers(LayerMask mask, const b2AABB& box, Visit& visit) {
+    for (LayerMask bits = treeLayers[0] & mask; bits; bits &= bits - 1)
+      Query(TreeAt(0, static_cast<size_t>(std::countr_zero(bits))), box, visit);
+    for (LayerMask bits = treeLayers[1] & mask; bits; bits &= bits - 1) {
+      const auto l = static_cast<size_t>(std::countr_zero(bits));
+      if (!stale[l].empty()) Freshen(l);
+      Query(TreeAt(1, l), box, visit);
+    }
   }
 
   // Collect's result, walking the wider circle's box: leaves outside the exact box fail the exact
@@ -445,6 +487,7 @@ struct Physics2D::Impl {
   std::vector<ShapeRec*> ordered;
   std::unordered_map<const SceneObject*, BodyRec> bodies;
   std::vector<ShapeRec*> pending;
+  std::array<std::vector<ShapeRec*>, 32> stale;  // per layer: movers whose tree box lags behind them
   std::vector<Pair> current, previous;
   std::vector<Event> events;
   std::vector<uint64_t> removedSequences;

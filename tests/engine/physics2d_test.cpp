@@ -596,5 +596,57 @@ TEST(Physics2DCrowd, PairsAreTheSameInSmallTreesAndInACrowdsTrees) {
   }
 }
 
+// Movers' tree boxes follow them only when their tree is searched: queries asked every few steps,
+// with movers hidden, relayered and brought back in between, find what the walkers' places say.
+TEST(Physics2DCrowd, QueriesAskedNowAndThenFindMoversWhereTheyAre) {
+  for (const int padding : {0, 2100}) {
+    SCOPED_TRACE(padding);
+    Engine engine;
+    HeadlessDriver driver{engine, 0.02f};
+    Physics2D& physics = engine.physics();
+    constexpr int kA = 20, kB = 21;
+    std::vector<SceneObject*> walkers;
+    for (int i = 0; i < 30; ++i) {
+      SceneObject* o = engine.CreateObject("w" + std::to_string(i));
+      o->localPosition = Vec3(Vec2{-6.0f + 0.4f * static_cast<float>(i), 0.5f * static_cast<float>(i % 4)});
+      o->SetLayer(kA);
+      o->AddComponent<Rigidbody2D>();
+      o->AddComponent<Collider2D>()->radius = 0.2f;
+      walkers.push_back(o);
+    }
+    for (int i = 0; i < padding; ++i) {
+      SceneObject* o = engine.CreateObject("far");
+      o->localPosition = Vec3(Vec2{-80.0f - 0.5f * static_cast<float>(i % 50), static_cast<float>(i / 50)});
+      o->SetLayer(kA);
+      o->AddComponent<Rigidbody2D>();
+      o->AddComponent<Collider2D>()->radius = 0.2f;
+    }
+    int checked = 0;
+    for (int step = 0; step < 60; ++step) {
+      for (size_t i = 0; i < walkers.size(); ++i) walkers[i]->localPosition.x += 0.05f + 0.3f * static_cast<float>(i % 3);
+      if (step == 10) walkers[4]->SetActive(false);
+      if (step == 12) walkers[5]->SetLayer(kB);
+      if (step == 20) walkers[4]->SetActive(true);
+      if (step == 25) walkers[5]->SetLayer(kA);
+      driver.Step();
+      if (step % 4 != 3) continue;
+      for (const float x : {-2.0f, 2.0f, 7.0f, 12.0f}) {
+        for (const int layer : {kA, kB}) {
+          std::vector<std::string> expected, found;
+          for (SceneObject* w : walkers) {
+            const Vec3 p = w->position();
+            const float d = std::hypot(p.x - x, p.y - 0.75f);
+            if (w->activeInHierarchy() && w->layer() == layer && d < 2.2f) expected.push_back(w->name);
+          }
+          for (Collider2D* c : physics.OverlapCircleAll({x, 0.75f}, 2.0f, Layers::MaskOf(layer))) found.push_back(c->object().name);
+          EXPECT_EQ(found, expected) << "step " << step << " at " << x;
+          checked += static_cast<int>(expected.size());
+        }
+      }
+    }
+    EXPECT_GT(checked, 100);
+  }
+}
+
 }  // namespace
 }  // namespace bm
