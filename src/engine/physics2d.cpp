@@ -33,6 +33,10 @@ constexpr float kMinExtent = 0.001f;
 constexpr float kMoverMargin = 0.5f;
 constexpr int kCrowd = 2000;
 
+// A mover tests the statics of a layer with this many or fewer one by one (against the same boxes
+// the tree holds) rather than walking that layer's tree.
+constexpr int kFewStatics = 16;
+
 }  // namespace
 
 // ---------------------------------------------------------------- shapes
@@ -56,6 +60,7 @@ struct ShapeRec {
   // (-1 when the box is up to date) and where the shape stood when the box last followed it.
   int32 staleAt = -1;
   Vec2 treePos;
+  int32 staticAt = -1;  // a built static shape's place in its layer's list of statics
   b2PolygonShape box;  // last: the large and rarely used part, after what every sync reads
 
   const b2Shape* shape() const { return isCircle ? static_cast<const b2Shape*>(&circle) : &box; }
@@ -134,8 +139,21 @@ struct Physics2D::Impl {
 
   // Built shapes per layer in each tree (0 statics, 1 movers), and the layers each tree holds, so a
   // query skips a tree that cannot hold a match.
-  void CountIn(const ShapeRec& s, int delta) {
+  void CountIn(ShapeRec& s, int delta) {
     int& n = layerShapes[s.mover][static_cast<size_t>(s.layer)];
+    if (!s.mover) {
+      std::vector<ShapeRec*>& list = staticsOf[static_cast<size_t>(s.layer)];
+      if (delta > 0) {
+        s.staticAt = static_cast<int32>(list.size());
+        list.push_back(&s);
+      } else {
+        ShapeRec* last = list.back();
+        list[static_cast<size_t>(s.staticAt)] = last;
+        last->staticAt = s.staticAt;
+        list.pop_back();
+        s.staticAt = -1;
+      }
+    }
     n += delta;
     (s.mover ? movers_ : statics_) += delta;
     const LayerMask was = treeLayers[s.mover];
@@ -375,6 +393,10 @@ struct Physics2D::Impl {
   void QueryLayers(LayerMask mask, const b2AABB& box, Visit& visit) {
     for (LayerMask bits = treeLayers[0] & mask; bits; bits &= bits - 1)
       Query(TreeAt(0, static_cast<size_t>(std::countr_zero(bits))), box, visit);
+    QueryMovers(mask, box, visit);
+  }
+  template <class Visit>
+  void QueryMovers(LayerMask mask, const b2AABB& box, Visit& visit) {
     for (LayerMask bits = treeLayers[1] & mask; bits; bits &= bits - 1) {
       const auto l = static_cast<size_t>(std::countr_zero(bits));
       if (!stale[l].empty()) Freshen(l);
@@ -428,7 +450,20 @@ struct Physics2D::Impl {
         ShapeRec& hi = mFirst ? o : *m;
         current.push_back({{lo.collider->sequence(), hi.collider->sequence()}, lo.object, hi.object});
       };
-      QueryLayers(layerMasks[static_cast<size_t>(m->layer)], box, meet);
+      const LayerMask meets = layerMasks[static_cast<size_t>(m->layer)];
+      // The statics first, then the movers, as a query walks them; the pairs are sorted below.
+      for (LayerMask bits = treeLayers[0] & meets; bits; bits &= bits - 1) {
+        const auto l = static_cast<size_t>(std::countr_zero(bits));
+        const b2DynamicTree& tree = TreeAt(0, l);
+        if (layerShapes[0][l] > kFewStatics) {
+          Query(tree, box, meet);
+          continue;
+        }
+        // The tree would pick the statics whose stored box meets the mover's box: the same test here.
+        for (ShapeRec* o : staticsOf[l])
+          if (b2TestOverlap(tree.GetFatAABB(o->proxy), box)) meet(*o);
+      }
+      QueryMovers(meets, box, meet);
     }
     std::sort(current.begin(), current.end());
   }
@@ -487,6 +522,7 @@ struct Physics2D::Impl {
   std::vector<ShapeRec*> ordered;
   std::unordered_map<const SceneObject*, BodyRec> bodies;
   std::vector<ShapeRec*> pending;
+  std::array<std::vector<ShapeRec*>, 32> staticsOf;  // per layer: the built static shapes, unordered
   std::array<std::vector<ShapeRec*>, 32> stale;  // per layer: movers whose tree box lags behind them
   std::vector<Pair> current, previous;
   std::vector<Event> events;
