@@ -60,7 +60,7 @@ struct ShapeRec {
   // (-1 when the box is up to date) and where the shape stood when the box last followed it.
   int32 staleAt = -1;
   Vec2 treePos;
-  int32 staticAt = -1;  // a built static shape's place in its layer's list of statics
+  int32 listAt = -1;  // a built shape's place in its tree's list (shapesOf)
   b2PolygonShape box;  // last: the large and rarely used part, after what every sync reads
 
   const b2Shape* shape() const { return isCircle ? static_cast<const b2Shape*>(&circle) : &box; }
@@ -141,18 +141,16 @@ struct Physics2D::Impl {
   // query skips a tree that cannot hold a match.
   void CountIn(ShapeRec& s, int delta) {
     int& n = layerShapes[s.mover][static_cast<size_t>(s.layer)];
-    if (!s.mover) {
-      std::vector<ShapeRec*>& list = staticsOf[static_cast<size_t>(s.layer)];
-      if (delta > 0) {
-        s.staticAt = static_cast<int32>(list.size());
-        list.push_back(&s);
-      } else {
-        ShapeRec* last = list.back();
-        list[static_cast<size_t>(s.staticAt)] = last;
-        last->staticAt = s.staticAt;
-        list.pop_back();
-        s.staticAt = -1;
-      }
+    std::vector<ShapeRec*>& list = shapesOf[s.mover][static_cast<size_t>(s.layer)];
+    if (delta > 0) {
+      s.listAt = static_cast<int32>(list.size());
+      list.push_back(&s);
+    } else {
+      ShapeRec* last = list.back();
+      list[static_cast<size_t>(s.listAt)] = last;
+      last->listAt = s.listAt;
+      list.pop_back();
+      s.listAt = -1;
     }
     n += delta;
     (s.mover ? movers_ : statics_) += delta;
@@ -437,35 +435,36 @@ struct Physics2D::Impl {
   [[gnu::flatten]] void FindPairs() {
     current.clear();
     const LayerMask searching = Searching();
-    if (!searching) return;
-    for (ShapeRec* m : ordered) {
-      if (!m->mover || !m->built || !(searching & Layers::MaskOf(m->layer))) continue;
-      b2AABB box = m->Aabb();
-      auto meet = [&](ShapeRec& o) {
-        if (&o == m || o.object == m->object) return;
-        if (o.mover && o.collider->sequence() < m->collider->sequence()) return;  // each mover pair once
-        if (!Overlap(*m, o)) return;
-        bool mFirst = m->collider->sequence() < o.collider->sequence();
-        ShapeRec& lo = mFirst ? *m : o;
-        ShapeRec& hi = mFirst ? o : *m;
-        current.push_back({{lo.collider->sequence(), hi.collider->sequence()}, lo.object, hi.object});
-      };
-      const LayerMask meets = layerMasks[static_cast<size_t>(m->layer)];
-      // The statics first, then the movers, as a query walks them; the pairs are sorted below.
-      for (LayerMask bits = treeLayers[0] & meets; bits; bits &= bits - 1) {
-        const auto l = static_cast<size_t>(std::countr_zero(bits));
-        const b2DynamicTree& tree = TreeAt(0, l);
-        if (layerShapes[0][l] > kFewStatics) {
-          Query(tree, box, meet);
-          continue;
-        }
-        // The tree would pick the statics whose stored box meets the mover's box: the same test here.
-        for (ShapeRec* o : staticsOf[l])
-          if (b2TestOverlap(tree.GetFatAABB(o->proxy), box)) meet(*o);
-      }
-      QueryMovers(meets, box, meet);
-    }
+    for (LayerMask layers = searching; layers; layers &= layers - 1)
+      for (ShapeRec* m : shapesOf[1][static_cast<size_t>(std::countr_zero(layers))]) PairsOf(m);
     std::sort(current.begin(), current.end());
+  }
+  // One mover's pairs: its own box against the statics and movers of the layers it meets.
+  [[gnu::always_inline]] void PairsOf(ShapeRec* m) {
+    b2AABB box = m->Aabb();
+    auto meet = [&](ShapeRec& o) {
+      if (&o == m || o.object == m->object) return;
+      if (o.mover && o.collider->sequence() < m->collider->sequence()) return;  // each mover pair once
+      if (!Overlap(*m, o)) return;
+      bool mFirst = m->collider->sequence() < o.collider->sequence();
+      ShapeRec& lo = mFirst ? *m : o;
+      ShapeRec& hi = mFirst ? o : *m;
+      current.push_back({{lo.collider->sequence(), hi.collider->sequence()}, lo.object, hi.object});
+    };
+    const LayerMask meets = layerMasks[static_cast<size_t>(m->layer)];
+    // The statics first, then the movers, as a query walks them; the pairs are sorted below.
+    for (LayerMask bits = treeLayers[0] & meets; bits; bits &= bits - 1) {
+      const auto l = static_cast<size_t>(std::countr_zero(bits));
+      const b2DynamicTree& tree = TreeAt(0, l);
+      if (layerShapes[0][l] > kFewStatics) {
+        Query(tree, box, meet);
+        continue;
+      }
+      // The tree would pick the statics whose stored box meets the mover's box: the same test here.
+      for (ShapeRec* o : shapesOf[0][l])
+        if (b2TestOverlap(tree.GetFatAABB(o->proxy), box)) meet(*o);
+    }
+    QueryMovers(meets, box, meet);
   }
 
   static void Deliver(Kind kind, const Ref<SceneObject>& self, const Ref<SceneObject>& other) {
@@ -522,7 +521,8 @@ struct Physics2D::Impl {
   std::vector<ShapeRec*> ordered;
   std::unordered_map<const SceneObject*, BodyRec> bodies;
   std::vector<ShapeRec*> pending;
-  std::array<std::vector<ShapeRec*>, 32> staticsOf;  // per layer: the built static shapes, unordered
+  // Per tree (0 statics, 1 movers) and layer: its built shapes, in no particular order.
+  std::array<std::array<std::vector<ShapeRec*>, 32>, 2> shapesOf;
   std::array<std::vector<ShapeRec*>, 32> stale;  // per layer: movers whose tree box lags behind them
   std::vector<Pair> current, previous;
   std::vector<Event> events;
