@@ -596,8 +596,10 @@ TEST(Physics2DCrowd, PairsAreTheSameInSmallTreesAndInACrowdsTrees) {
   }
 }
 
-// Movers' tree boxes follow them only when their tree is searched: queries asked every few steps,
-// with movers hidden, relayered and brought back in between, find what the walkers' places say.
+// Movers' tree boxes follow them only when their tree is searched, and a search widens its box by
+// how far they can have gone meanwhile: queries asked every few steps (slow and fast walkers, one
+// circle turning off its centre, movers hidden, relayered and brought back in between) find what
+// the walkers' places say.
 TEST(Physics2DCrowd, QueriesAskedNowAndThenFindMoversWhereTheyAre) {
   for (const int padding : {0, 2100}) {
     SCOPED_TRACE(padding);
@@ -621,9 +623,20 @@ TEST(Physics2DCrowd, QueriesAskedNowAndThenFindMoversWhereTheyAre) {
       o->AddComponent<Rigidbody2D>();
       o->AddComponent<Collider2D>()->radius = 0.2f;
     }
+    SceneObject* turner = engine.CreateObject("turner");
+    turner->localPosition = Vec3(Vec2{2, 0.75f});
+    turner->SetLayer(kA);
+    turner->AddComponent<Rigidbody2D>();
+    auto* arm = turner->AddComponent<Collider2D>();
+    arm->radius = 0.2f;
+    arm->offset = {1.9f, 0};
     int checked = 0;
     for (int step = 0; step < 60; ++step) {
-      for (size_t i = 0; i < walkers.size(); ++i) walkers[i]->localPosition.x += 0.05f + 0.3f * static_cast<float>(i % 3);
+      // Slow, turning back every four steps (against the way their boxes grew): widened searches;
+      // fast: boxes brought up to date.
+      const float pace = step < 30 ? (step % 8 < 4 ? 0.04f : -0.04f) : 0.3f;
+      for (size_t i = 0; i < walkers.size(); ++i) walkers[i]->localPosition.x += pace * static_cast<float>(1 + i % 3);
+      if (step % 4 == 3) turner->localAngle += 90;  // just before a search
       if (step == 10) walkers[4]->SetActive(false);
       if (step == 12) walkers[5]->SetLayer(kB);
       if (step == 20) walkers[4]->SetActive(true);
@@ -633,11 +646,14 @@ TEST(Physics2DCrowd, QueriesAskedNowAndThenFindMoversWhereTheyAre) {
       for (const float x : {-2.0f, 2.0f, 7.0f, 12.0f}) {
         for (const int layer : {kA, kB}) {
           std::vector<std::string> expected, found;
+          const float turn = turner->localAngle * kDeg2Rad;
+          const Vec2 armAt{2 + 1.9f * std::cos(turn), 0.75f + 1.9f * std::sin(turn)};
           for (SceneObject* w : walkers) {
             const Vec3 p = w->position();
             const float d = std::hypot(p.x - x, p.y - 0.75f);
             if (w->activeInHierarchy() && w->layer() == layer && d < 2.2f) expected.push_back(w->name);
           }
+          if (layer == kA && std::hypot(armAt.x - x, armAt.y - 0.75f) < 2.2f) expected.push_back("turner");
           for (Collider2D* c : physics.OverlapCircleAll({x, 0.75f}, 2.0f, Layers::MaskOf(layer))) found.push_back(c->object().name);
           EXPECT_EQ(found, expected) << "step " << step << " at " << x;
           checked += static_cast<int>(expected.size());
