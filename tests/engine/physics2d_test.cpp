@@ -610,7 +610,7 @@ TEST(Physics2DCrowd, QueriesAskedNowAndThenFindMoversWhereTheyAre) {
     std::vector<SceneObject*> walkers;
     for (int i = 0; i < 30; ++i) {
       SceneObject* o = engine.CreateObject("w" + std::to_string(i));
-      o->localPosition = Vec3(Vec2{-6.0f + 0.4f * static_cast<float>(i), 0.5f * static_cast<float>(i % 4)});
+      o->SetLocalPosition(Vec3(Vec2{-6.0f + 0.4f * static_cast<float>(i), 0.5f * static_cast<float>(i % 4)}));
       o->SetLayer(kA);
       o->AddComponent<Rigidbody2D>();
       o->AddComponent<Collider2D>()->radius = 0.2f;
@@ -618,13 +618,13 @@ TEST(Physics2DCrowd, QueriesAskedNowAndThenFindMoversWhereTheyAre) {
     }
     for (int i = 0; i < padding; ++i) {
       SceneObject* o = engine.CreateObject("far");
-      o->localPosition = Vec3(Vec2{-80.0f - 0.5f * static_cast<float>(i % 50), static_cast<float>(i / 50)});
+      o->SetLocalPosition(Vec3(Vec2{-80.0f - 0.5f * static_cast<float>(i % 50), static_cast<float>(i / 50)}));
       o->SetLayer(kA);
       o->AddComponent<Rigidbody2D>();
       o->AddComponent<Collider2D>()->radius = 0.2f;
     }
     SceneObject* turner = engine.CreateObject("turner");
-    turner->localPosition = Vec3(Vec2{2, 0.75f});
+    turner->SetLocalPosition(Vec3(Vec2{2, 0.75f}));
     turner->SetLayer(kA);
     turner->AddComponent<Rigidbody2D>();
     auto* arm = turner->AddComponent<Collider2D>();
@@ -635,8 +635,12 @@ TEST(Physics2DCrowd, QueriesAskedNowAndThenFindMoversWhereTheyAre) {
       // Slow, turning back every four steps (against the way their boxes grew): widened searches;
       // fast: boxes brought up to date.
       const float pace = step < 30 ? (step % 8 < 4 ? 0.04f : -0.04f) : 0.3f;
-      for (size_t i = 0; i < walkers.size(); ++i) walkers[i]->localPosition.x += pace * static_cast<float>(1 + i % 3);
-      if (step % 4 == 3) turner->localAngle += 90;  // just before a search
+      for (size_t i = 0; i < walkers.size(); ++i) {
+        Vec3 at = walkers[i]->localPosition();
+        at.x += pace * static_cast<float>(1 + i % 3);
+        walkers[i]->SetLocalPosition(at);
+      }
+      if (step % 4 == 3) turner->SetLocalAngle(turner->localAngle() + 90);  // just before a search
       if (step == 10) walkers[4]->SetActive(false);
       if (step == 12) walkers[5]->SetLayer(kB);
       if (step == 20) walkers[4]->SetActive(true);
@@ -646,7 +650,7 @@ TEST(Physics2DCrowd, QueriesAskedNowAndThenFindMoversWhereTheyAre) {
       for (const float x : {-2.0f, 2.0f, 7.0f, 12.0f}) {
         for (const int layer : {kA, kB}) {
           std::vector<std::string> expected, found;
-          const float turn = turner->localAngle * kDeg2Rad;
+          const float turn = turner->localAngle() * kDeg2Rad;
           const Vec2 armAt{2 + 1.9f * std::cos(turn), 0.75f + 1.9f * std::sin(turn)};
           for (SceneObject* w : walkers) {
             const Vec3 p = w->position();
