@@ -37,13 +37,6 @@ constexpr int kCrowd = 2000;
 // the tree holds) rather than walking that layer's tree.
 constexpr int kFewStatics = 16;
 
-// A movers' tree whose boxes lag behind is searched with the search box widened by how far any of
-// its movers can have gone since (the layer's travel), until that reaches this far; then the boxes
-// are brought up to date. The widening only adds candidates: every one is tested exactly.
-constexpr double kStaleReach = 0.5;
-// Added to the widening to cover the float rounding between a move and the boxes it shifts.
-constexpr float kStaleSlack = 0.01f;
-
 }  // namespace
 
 // ---------------------------------------------------------------- shapes
@@ -64,9 +57,9 @@ struct ShapeRec {
   // A circle on its object's centre: its angle changes nothing, so a sync does not read it.
   bool centred = false;
   // A mover whose tree box has not followed it yet: its place in its layer's list of such shapes
-  // (-1 when the box is up to date), and its last step, along which Box2D grows a box it remakes.
+  // (-1 when the box is up to date) and where the shape stood when the box last followed it.
   int32 staleAt = -1;
-  b2Vec2 lastMove;
+  Vec2 treePos;
   int32 listAt = -1;  // a built shape's place in its tree's list (shapesOf)
   b2PolygonShape box;  // last: the large and rarely used part, after what every sync reads
 
@@ -282,19 +275,12 @@ struct Physics2D::Impl {
     if (s.mover) {
       // A mover's tree box follows it only when its tree is next searched: a crowd that nothing looks
       // for between steps pays no tree upkeep, and one that is looked for less often pays it once.
-      const auto l = static_cast<size_t>(s.layer);
       if (s.staleAt < 0) {
-        std::vector<ShapeRec*>& list = stale[l];
-        if (list.empty()) {  // every box on the layer is up to date: the lag counts from here
-          freshTravel[l] = layerTravel[l];
-          mustFreshen[l] = false;
-        }
+        std::vector<ShapeRec*>& list = stale[static_cast<size_t>(s.layer)];
         s.staleAt = static_cast<int32>(list.size());
+        s.treePos = s.pos;
         list.push_back(&s);
       }
-      s.lastMove = displacement;
-      // A turned shape off its centre moves by more than its place did: its tree is brought up to date first.
-      if (a != s.angle && !s.centred) mustFreshen[l] = true;
       PlaceAt(s, p.xy(), a);
       return;
     }
@@ -308,11 +294,9 @@ struct Physics2D::Impl {
     b2DynamicTree& tree = *trees[1][layer];
     for (ShapeRec* s : list) {
       s->staleAt = -1;
-      FollowMover(tree, *s, s->lastMove);
+      FollowMover(tree, *s, b2Vec2(s->pos.x - s->treePos.x, s->pos.y - s->treePos.y));
     }
     list.clear();
-    freshTravel[layer] = layerTravel[layer];
-    mustFreshen[layer] = false;
   }
   void Unstale(ShapeRec& s) {
     if (s.staleAt < 0) return;
@@ -326,17 +310,17 @@ struct Physics2D::Impl {
 
   // A mover's box is kept while it holds the shape and is no larger than Box2D would let a fresh box
   // grow (a jump stretches a box along the way; an oversized one would slow every query until remade).
-  void FollowMover(b2DynamicTree& tree, ShapeRec& s, b2Vec2 step) {
+  void FollowMover(b2DynamicTree& tree, ShapeRec& s, b2Vec2 displacement) {
     b2AABB box = s.Aabb();
     const float extra = movers_ >= kCrowd ? kMoverMargin : 0.0f;
     const b2AABB& kept = tree.GetFatAABB(s.proxy);
     const float slack = 2 * extra + 10 * b2_aabbExtension;
-    const b2Vec2 most = (box.upperBound - box.lowerBound) + b2Vec2(slack, slack) + b2_aabbMultiplier * b2Abs(step);
+    const b2Vec2 most = (box.upperBound - box.lowerBound) + b2Vec2(slack, slack) + b2_aabbMultiplier * b2Abs(displacement);
     const b2Vec2 size = kept.upperBound - kept.lowerBound;
     if (kept.Contains(box) && size.x <= most.x && size.y <= most.y) return;
     box.lowerBound -= b2Vec2(extra, extra);
     box.upperBound += b2Vec2(extra, extra);
-    tree.MoveProxy(s.proxy, box, step);
+    tree.MoveProxy(s.proxy, box, displacement);
   }
 
   void SyncAll() {
@@ -411,26 +395,10 @@ struct Physics2D::Impl {
   }
   template <class Visit>
   void QueryMovers(LayerMask mask, const b2AABB& box, Visit& visit) {
-    LayerMask bits = treeLayers[1] & mask;
-    if (!bits) return;
-    CommitMoves();  // the travel below counts every sync so far
-    for (; bits; bits &= bits - 1) {
+    for (LayerMask bits = treeLayers[1] & mask; bits; bits &= bits - 1) {
       const auto l = static_cast<size_t>(std::countr_zero(bits));
-      if (stale[l].empty()) {
-        Query(TreeAt(1, l), box, visit);
-        continue;
-      }
-      const double lag = layerTravel[l] - freshTravel[l];
-      if (mustFreshen[l] || !(lag <= kStaleReach)) {
-        Freshen(l);
-        Query(TreeAt(1, l), box, visit);
-        continue;
-      }
-      const float widen = static_cast<float>(lag) + kStaleSlack;
-      b2AABB wide = box;
-      wide.lowerBound -= b2Vec2(widen, widen);
-      wide.upperBound += b2Vec2(widen, widen);
-      Query(TreeAt(1, l), wide, visit);
+      if (!stale[l].empty()) Freshen(l);
+      Query(TreeAt(1, l), box, visit);
     }
   }
 
@@ -556,8 +524,6 @@ struct Physics2D::Impl {
   // Per tree (0 statics, 1 movers) and layer: its built shapes, in no particular order.
   std::array<std::array<std::vector<ShapeRec*>, 32>, 2> shapesOf;
   std::array<std::vector<ShapeRec*>, 32> stale;  // per layer: movers whose tree box lags behind them
-  std::array<double, 32> freshTravel{};         // per layer: its travel when its movers' boxes were last brought up to date
-  std::array<bool, 32> mustFreshen{};           // per layer: a mover turned off its centre since then
   std::vector<Pair> current, previous;
   std::vector<Event> events;
   std::vector<uint64_t> removedSequences;

@@ -596,10 +596,9 @@ TEST(Physics2DCrowd, PairsAreTheSameInSmallTreesAndInACrowdsTrees) {
   }
 }
 
-// Movers' tree boxes follow them only when their tree is searched, and a search widens its box by
-// how far they can have gone meanwhile: queries asked every few steps (slow and fast walkers, one
-// circle turning off its centre, movers hidden, relayered and brought back in between) find what
-// the walkers' places say.
+// Movers' tree boxes follow them only when their tree is searched: queries asked every few steps
+// (slow and fast walkers, one circle turning off its centre, movers hidden, relayered and brought
+// back in between) find what the walkers' places say.
 TEST(Physics2DCrowd, QueriesAskedNowAndThenFindMoversWhereTheyAre) {
   for (const int padding : {0, 2100}) {
     SCOPED_TRACE(padding);
@@ -632,8 +631,7 @@ TEST(Physics2DCrowd, QueriesAskedNowAndThenFindMoversWhereTheyAre) {
     arm->offset = {1.9f, 0};
     int checked = 0;
     for (int step = 0; step < 60; ++step) {
-      // Slow, turning back every four steps (against the way their boxes grew): widened searches;
-      // fast: boxes brought up to date.
+      // Slow, turning back every four steps (against the way their boxes grew), then fast.
       const float pace = step < 30 ? (step % 8 < 4 ? 0.04f : -0.04f) : 0.3f;
       for (size_t i = 0; i < walkers.size(); ++i) {
         Vec3 at = walkers[i]->localPosition();
