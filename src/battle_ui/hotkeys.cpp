@@ -111,6 +111,7 @@ void Hotkeys::Update() {
   // A buy key whose card was refused (locked, too dear, the tutorial) must not keep the pointer down.
   if (holdCheckIn_ >= 0 && --holdCheckIn_ < 0 && !engine().FindWithTag(FireCreackerCalledFirst::kTagToBuy))
     in.EndStandInHold();
+  if (!in.AnyKeyDown()) return;  // most frames: nothing to look up
   for (const Hotkey& k : BattleHotkeys()) {
     for (size_t i = 0; i < k.keys.size(); ++i) {
       if (!in.GetKeyDown(k.keys[i])) continue;

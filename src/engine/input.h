@@ -50,6 +50,7 @@ class Input {
   bool GetBackDown() const { return back_; }
   bool GetKey(Key k) const { return KeyValid(k) && (keyHeld_ & KeyBit(k)) != 0; }
   bool GetKeyDown(Key k) const { return KeyValid(k) && (keyDown_ & KeyBit(k)) != 0; }
+  bool AnyKeyDown() const { return keyDown_ != 0; }
 
   // The primary pointer: the left mouse button, or the first finger (which drives the mouse too).
   bool PointerDown() const { return GetMouseButtonDown(0); }

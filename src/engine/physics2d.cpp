@@ -628,7 +628,7 @@ void Physics2D::OnLayerChanged(SceneObject& object) {
     auto* s = static_cast<ShapeRec*>(col->shape_);
     const bool built = s->built;
     impl_->Unbuild(*s);  // each layer has its own tree
-    ++impl_->layerChanges[static_cast<size_t>(s->layer)];
+    // Only the layer it joins counts a change: leaving brings nothing nearer on the old one.
     s->layer = object.layer();
     ++impl_->layerChanges[static_cast<size_t>(s->layer)];
     if (built) {

@@ -85,7 +85,8 @@ class Physics2D {
   Collider2D* OverlapCircle(Vec2 center, float radius, LayerMask mask) const;
 
   // How far shapes on the mask's layers may have come: `changes` counts shapes that entered the world,
-  // were reshaped or changed layer or turned off-centre, `travel` sums every sync's largest move. Two
+  // were reshaped, moved onto the layer or turned off-centre (leaving counts nowhere: it brings
+  // nothing nearer), `travel` sums every sync's largest move. Two
   // readings with the same changes bound any such shape's move in between by the travel's difference,
   // so a caller whose wider query found nothing can skip queries until that margin is used up.
   struct Motion {

@@ -168,7 +168,13 @@ TEST_F(Physics2DTest, MotionCountsArrivalsAndBoundsHowFarShapesCame) {
   Walker({9, 9}, layer::Enemy);
   EXPECT_EQ(physics().MotionOf(enemy).changes, m.changes + 1);
   box->SetLayer(layer::Enemy);
-  EXPECT_GT(physics().MotionOf(enemy).changes, m.changes + 1);
+  const uint64_t withBox = physics().MotionOf(enemy).changes;
+  EXPECT_GT(withBox, m.changes + 1);
+  // Leaving a layer brings nothing nearer on it, so it counts nowhere.
+  const uint64_t boxLayer = physics().MotionOf(Layers::MaskOf(layer::FireCreacker)).changes;
+  b->SetLayer(layer::FireCreacker);
+  EXPECT_EQ(physics().MotionOf(enemy).changes, withBox);
+  EXPECT_GT(physics().MotionOf(Layers::MaskOf(layer::FireCreacker)).changes, boxLayer);
 }
 
 TEST_F(Physics2DTest, ShapesFollowRefreshOffsetAndObjectRotation) {
