@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,16 @@ class SpriteAtlas {
   float WorldWidth(const AtlasSprite& s) const { return static_cast<float>(s.w) / scale_ / 100.0f; }
   float WorldHeight(const AtlasSprite& s) const { return static_cast<float>(s.h) / scale_ / 100.0f; }
   const std::map<std::string, AtlasSprite, std::less<>>& sprites() const { return sprites_; }
+  // The art groups packed on a page ("menu", "units", "map_grounds"...); empty when the manifest does not say.
+  std::set<std::string> PageGroups(int page) const {
+    return page >= 0 && static_cast<size_t>(page) < pageGroups_.size() ? pageGroups_[static_cast<size_t>(page)]
+                                                                      : std::set<std::string>{};
+  }
 
  private:
   float scale_ = 1;
   std::vector<std::filesystem::path> pages_;
+  std::vector<std::set<std::string>> pageGroups_;
   std::map<std::string, AtlasSprite, std::less<>> sprites_;
 };
 
