@@ -1,6 +1,8 @@
-# Art build: every SVG under assets/art (plus the generated map grounds) -> PNG -> atlas pages + atlas.json,
-# twice: at the reference size (assets/, what the 854x480 reference screen draws) and at twice it
-# (assets/hd/, the sharper set for tall screens).
+# Art build: every SVG under assets/art -> PNG -> atlas pages + atlas.json, twice: at the reference size
+# (assets/, what the 854x480 reference screen draws) and at twice it (assets/hd/, the sharper set for tall
+# screens). The generated map grounds are drawn once, at one and a half times the reference size, into
+# opaque JPEG pages of their own (assets/grounds/map_ground_NN.jpg and its atlas.json) that both sets share:
+# a screen draws one ground at a time, so one compressed picture per map is all a phone has to fetch.
 
 # The packer as a library (tests call it directly) and its command-line tool.
 add_library(brakmoor_atlas_pack STATIC ${PROJECT_SOURCE_DIR}/src/tools/atlas_pack.cpp)
@@ -84,7 +86,11 @@ foreach(svg ${ART_SVGS})
   brakmoor_art_group(${_art_folder} ${_art_png} ${_art_hd_png})
 endforeach()
 set(ART_GROUND_PNGS)
-set(ART_GROUND_HD_PNGS)
+set(ART_GROUND_PNG_DIR ${ART_PNG_DIR}/grounds)
+set(ART_GROUND_OUT_DIR ${ART_OUT_DIR}/grounds)
+set(ART_GROUND_SCALE 1.5)
+set(ART_GROUND_JPEG_QUALITY 88)
+file(MAKE_DIRECTORY ${ART_GROUND_PNG_DIR} ${ART_GROUND_OUT_DIR})
 
 # Map grounds: brakmoor-mapart draws each data/maps/mapNN.json as an SVG, rasterised like the rest.
 if(TARGET brakmoor-mapart)
@@ -103,9 +109,13 @@ if(TARGET brakmoor-mapart)
       DEPENDS ${json} brakmoor-mapart
       COMMENT "Drawing ${stem}"
       VERBATIM)
-    brakmoor_art_rasterise(${stem} ${svg})
-    list(APPEND ART_GROUND_PNGS ${_art_png})
-    list(APPEND ART_GROUND_HD_PNGS ${_art_hd_png})
+    set(_ground_png ${ART_GROUND_PNG_DIR}/${stem}.png)
+    add_custom_command(OUTPUT ${_ground_png}
+      COMMAND ${RSVG_CONVERT} --zoom ${ART_GROUND_SCALE} --format png -o ${_ground_png} ${svg}
+      DEPENDS ${svg}
+      COMMENT "Rasterising ${stem}"
+      VERBATIM)
+    list(APPEND ART_GROUND_PNGS ${_ground_png})
     # The menu's picture of the map: the same ground drawn small (156 x 117 reference pixels, and at 2x).
     set(thumb map_thumb_${CMAKE_MATCH_1})
     brakmoor_art_claim_stem(${thumb} ${json})
@@ -125,8 +135,7 @@ endif()
 
 # The packer reads its inputs from a list file (the command line would be too long for a few hundred
 # sprites); file(GENERATE) rewrites it only when the list changes, so the atlas is not rebuilt for nothing.
-# Each group's files follow its "@group NAME" line; map grounds come last, a page each, so their
-# pages are wholly opaque and drawn unblended.
+# Each group's files follow its "@group NAME" line.
 set(_art_order ${ART_GROUP_ORDER})
 set(_art_rest ${ART_GROUPS})
 list(REMOVE_ITEM _art_rest ${ART_GROUP_ORDER})
@@ -144,12 +153,9 @@ foreach(group ${_art_order})
   string(APPEND ART_LIST_TEXT "@group ${group}\n${_art_text}\n")
   string(APPEND ART_HD_LIST_TEXT "@group ${group}\n${_art_hd_text}\n")
 endforeach()
-if(ART_GROUND_PNGS)
-  list(JOIN ART_GROUND_PNGS "\n" _art_text)
-  list(JOIN ART_GROUND_HD_PNGS "\n" _art_hd_text)
-  string(APPEND ART_LIST_TEXT "@group map_grounds alone\n${_art_text}\n")
-  string(APPEND ART_HD_LIST_TEXT "@group map_grounds alone\n${_art_hd_text}\n")
-endif()
+list(JOIN ART_GROUND_PNGS "\n" _art_text)
+set(ART_GROUND_LIST ${ART_GROUND_PNG_DIR}/atlas_inputs.txt)
+file(GENERATE OUTPUT ${ART_GROUND_LIST} CONTENT "@group map_grounds alone\n${_art_text}\n")
 set(ART_LIST ${ART_PNG_DIR}/atlas_inputs.txt)
 file(GENERATE OUTPUT ${ART_LIST} CONTENT "${ART_LIST_TEXT}")
 set(ART_HD_LIST ${ART_HD_PNG_DIR}/atlas_inputs.txt)
@@ -167,5 +173,11 @@ add_custom_command(OUTPUT ${ART_HD_OUT_DIR}/atlas.json
   DEPENDS brakmoor-atlas ${ART_HD_PNGS} ${ART_HD_LIST}
   COMMENT "Packing the sharper sprite atlas"
   VERBATIM)
-add_custom_target(brakmoor_atlas DEPENDS ${ART_OUT_DIR}/atlas.json ${ART_HD_OUT_DIR}/atlas.json)
+add_custom_command(OUTPUT ${ART_GROUND_OUT_DIR}/atlas.json
+  COMMAND $<TARGET_FILE:brakmoor-atlas> --out ${ART_GROUND_OUT_DIR} --scale ${ART_GROUND_SCALE}
+          --jpeg ${ART_GROUND_JPEG_QUALITY} --list ${ART_GROUND_LIST}
+  DEPENDS brakmoor-atlas ${ART_GROUND_PNGS} ${ART_GROUND_LIST}
+  COMMENT "Compressing the map grounds"
+  VERBATIM)
+add_custom_target(brakmoor_atlas DEPENDS ${ART_OUT_DIR}/atlas.json ${ART_HD_OUT_DIR}/atlas.json ${ART_GROUND_OUT_DIR}/atlas.json)
 add_dependencies(brakmoor_assets brakmoor_atlas)

@@ -32,6 +32,10 @@ class AssetFetch {
 AssetFetch& Assets();
 void SetAssetFetch(std::unique_ptr<AssetFetch> fetch);
 
+// Screens at least this many pixels tall draw from the sharper atlas set (twice the reference size).
+inline constexpr float kSharpAtlasFromHeight = 720;
+inline bool SharpSetFor(float screenHeight) { return screenHeight >= kSharpAtlasFromHeight; }
+
 // Which files each moment needs, read from the built atlas manifests (the set a screen `tall` enough uses):
 // the title screen's first frame; everything a battle draws and plays apart from any map's ground; one
 // map's own ground. Paths as above.

@@ -106,6 +106,23 @@ std::optional<SpriteAtlas> SpriteAtlas::Load(const std::filesystem::path& manife
       atlas.pages_.push_back(folder / name);
     }
 
+    // Optional: the art groups on each page, one list of names per page.
+    if (auto groups = root.find("pageGroups"); groups != root.end()) {
+      if (!groups->is_array() || groups->size() != pages.size())
+        Fail("/pageGroups", "expected an array with one list per page");
+      for (size_t i = 0; i < groups->size(); ++i) {
+        const std::string at = "/pageGroups/" + std::to_string(i);
+        const Json& names = (*groups)[i];
+        if (!names.is_array()) Fail(at, std::string("expected an array, got ") + TypeName(names));
+        std::set<std::string> set;
+        for (size_t k = 0; k < names.size(); ++k) {
+          if (!names[k].is_string()) Fail(at + "/" + std::to_string(k), std::string("expected a string, got ") + TypeName(names[k]));
+          set.insert(names[k].get<std::string>());
+        }
+        atlas.pageGroups_.push_back(std::move(set));
+      }
+    }
+
     const Json& sprites = Field(root, "sprites", "");
     if (!sprites.is_object()) Fail("/sprites", std::string("expected an object, got ") + TypeName(sprites));
     for (auto it = sprites.begin(); it != sprites.end(); ++it) {

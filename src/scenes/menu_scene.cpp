@@ -331,10 +331,35 @@ void BuildFirstScene(Engine& e) {
   e.CreateObject("SceneBegin")->AddComponent<FirstSceneStart>();
 }
 
+// The loading scene: a line and a progress bar on the menu's background while the map's art arrives (on the
+// desktop it is all there and the battle loads at once).
+void BuildLoading(Engine& e) {
+  SceneObject* camObject = e.CreateObject("Main Camera");
+  camObject->SetLocalPosition({0, 0, -10});
+  auto* cam = camObject->AddComponent<Camera>();
+  cam->orthographicSize = kHalfHeight;
+  cam->background = kBackground;
+  camObject->AddComponent<ScreenLetterbox>();
+
+  constexpr float kBarWidth = 5.0f, kBarHeight = 0.22f;
+  SceneObject* bar = e.CreateObject("LoadingBar");
+  bar->SetLocalPosition({0, -0.3f, 0});
+  Shape(bar, ShapeRenderer::Kind::Rect, {kBarWidth, kBarHeight}, {0.2f, 0.22f, 0.2f, 1}, 1);
+  Shape(Child(e, bar, "Rim"), ShapeRenderer::Kind::RectOutline, {kBarWidth, kBarHeight}, {0.9f, 0.78f, 0.4f, 1}, 3);
+  SceneObject* fill = Child(e, bar, "Fill", {-kBarWidth / 2, 0, 0});
+  Shape(Child(e, fill, "Shape", {kBarWidth / 2, 0, 0}), ShapeRenderer::Kind::Rect, {kBarWidth, kBarHeight},
+        {0.95f, 0.72f, 0.2f, 1}, 2);
+  fill->SetLocalScale({0, 1, 1});
+
+  auto* loader = e.CreateObject("LoadScenePlay")->AddComponent<LoadScenePlay>();
+  loader->barFill = fill;
+  loader->label = Text(e, bar, "Label", {0, 0.45f, 0}, "", 0.3f, 4);
+}
+
 void RegisterMenuScenes(Engine& engine, std::shared_ptr<const GameData> data) {
   engine.RegisterScene(menu_names::kFirstScene, [](Engine& e) { BuildFirstScene(e); });
   engine.RegisterScene("Menu", [data](Engine& e) { BuildMenu(e, *data); });
-  engine.RegisterScene("SceneLoading", [](Engine& e) { e.CreateObject("LoadScenePlay")->AddComponent<LoadScenePlay>(); });
+  engine.RegisterScene("SceneLoading", [](Engine& e) { BuildLoading(e); });
 }
 
 }  // namespace bm

@@ -202,6 +202,25 @@ bool ReadPng(const fs::path& file, RgbaImage& out, std::string& error) {
 
 std::string PageName(size_t page) { return "atlas_" + std::to_string(page) + ".png"; }
 
+// A JPEG page holding one sprite is named after it, so a map's ground can be found (and fetched) by name.
+std::string JpegPageName(size_t page, const std::vector<AtlasRect>& rects) {
+  const AtlasRect* only = nullptr;
+  for (const AtlasRect& r : rects) {
+    if (r.page != static_cast<int>(page)) continue;
+    if (only) return "atlas_" + std::to_string(page) + ".jpg";
+    only = &r;
+  }
+  return (only ? only->name : "atlas_" + std::to_string(page)) + ".jpg";
+}
+
+// JPEG has no transparency: pixels are laid on black, as an opaque page shows them.
+std::vector<std::uint8_t> OpaqueRgb(const RgbaImage& img) {
+  std::vector<std::uint8_t> rgb(static_cast<size_t>(img.w) * static_cast<size_t>(img.h) * 3);
+  for (size_t i = 0, j = 0; j < rgb.size(); i += 4, j += 3)
+    for (int c = 0; c < 3; ++c) rgb[j + c] = static_cast<std::uint8_t>(img.pixels[i + c] * img.pixels[i + 3] / 255);
+  return rgb;
+}
+
 RgbaImage WhiteImage() {
   RgbaImage img;
   img.w = img.h = kWhiteSide;
@@ -243,6 +262,11 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
     error = "scale must be a number above 0";
     return false;
   }
+  if (options.jpegQuality < 0 || options.jpegQuality > 100) {
+    error = "JPEG quality must be 1 to 100";
+    return false;
+  }
+  const bool jpeg = options.jpegQuality > 0;
   std::vector<Input> inputs;
   inputs.reserve(files.size() + 1);
   std::vector<std::string> groups;  // in order of first appearance
@@ -289,7 +313,7 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
     rects.push_back(rect);
     byName[in.name] = &in;
   }
-  rects.push_back({kWhite, kWhiteSide, kWhiteSide});  // group 0: the first group's page, where shapes batch with it
+  if (!jpeg) rects.push_back({kWhite, kWhiteSide, kWhiteSide});  // group 0: the first group's page, where shapes batch with it
 
   const std::vector<AtlasPageSize> pages = PackRects(rects, options);
   for (const AtlasRect& r : rects) {
@@ -308,6 +332,8 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
 
   nlohmann::json manifest;
   manifest["pages"] = nlohmann::json::array();
+  std::vector<std::string> pageNames;
+  for (size_t page = 0; page < pages.size(); ++page) pageNames.push_back(jpeg ? JpegPageName(page, rects) : PageName(page));
   // Composes and writes one page; returns an error line, empty on success.
   auto writePage = [&](size_t page) -> std::string {
     RgbaImage img;
@@ -327,9 +353,11 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
       const bool own = r.alone || IsOwnPage(r, options);
       BlitExtruded(img, src, r.x, r.y, own ? 0 : options.padding);
     }
-    const fs::path pagePath = outDir / PageName(page);
-    if (!stbi_write_png(PathText(pagePath).c_str(), img.w, img.h, 4, img.pixels.data(), img.w * 4))
-      return PathText(pagePath) + ": cannot write the page";
+    const fs::path pagePath = outDir / pageNames[page];
+    const bool written = jpeg ? stbi_write_jpg(PathText(pagePath).c_str(), img.w, img.h, 3, OpaqueRgb(img).data(),
+                                               options.jpegQuality) != 0
+                              : stbi_write_png(PathText(pagePath).c_str(), img.w, img.h, 4, img.pixels.data(), img.w * 4) != 0;
+    if (!written) return PathText(pagePath) + ": cannot write the page";
     return {};
   };
   // PNG compression dominates (a map ground page is 2732x2048), so pages are written a few at a time
@@ -345,7 +373,20 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
     }
     if (!error.empty()) return false;
   }
-  for (size_t page = 0; page < pages.size(); ++page) manifest["pages"].push_back(PageName(page));
+  for (const std::string& name : pageNames) manifest["pages"].push_back(name);
+  // The groups packed on each page, so a platform that fetches pages as needed knows which a screen uses.
+  nlohmann::json& pageGroups = manifest["pageGroups"] = nlohmann::json::array();
+  for (size_t page = 0; page < pages.size(); ++page) {
+    std::vector<std::string> names;
+    for (const AtlasRect& r : rects) {
+      if (r.page != static_cast<int>(page)) continue;
+      const size_t gi = static_cast<size_t>(r.group);
+      const std::string g = gi < groups.size() ? groups[gi] : std::string();
+      if (std::find(names.begin(), names.end(), g) == names.end()) names.push_back(g);
+    }
+    std::sort(names.begin(), names.end());
+    pageGroups.push_back(names);
+  }
 
   if (scale == std::floor(scale) && scale < 1e9) {
     manifest["scale"] = static_cast<long long>(scale);
@@ -371,7 +412,7 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
     error = PathText(target) + ": cannot write the manifest: " + ec.message();
     return false;
   }
-  RemoveStalePages(outDir, pages.size());
+  if (!jpeg) RemoveStalePages(outDir, pages.size());
   return true;
 }
 
@@ -413,15 +454,16 @@ bool ReadList(const fs::path& list, std::vector<AtlasInput>& out, std::string& e
 }  // namespace
 
 int RunAtlasTool(const std::vector<std::string>& args, std::ostream& err) {
-  const char* usage = "usage: brakmoor-atlas --out DIR [--scale S] [--list FILE] [IN.png...]";
+  const char* usage = "usage: brakmoor-atlas --out DIR [--scale S] [--jpeg QUALITY] [--list FILE] [IN.png...]";
   fs::path outDir;
   double scale = 1;
+  AtlasPackOptions options;
   std::vector<AtlasInput> inputs;
   std::string error;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
-    if (a == "--out" || a == "--scale" || a == "--list") {
+    if (a == "--out" || a == "--scale" || a == "--list" || a == "--jpeg") {
       if (!hasValue) {
         err << "brakmoor-atlas: " << a << " needs a value; " << usage << "\n";
         return 2;
@@ -429,6 +471,12 @@ int RunAtlasTool(const std::vector<std::string>& args, std::ostream& err) {
       const std::string& v = args[++i];
       if (a == "--out") {
         outDir = v;
+      } else if (a == "--jpeg") {
+        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), options.jpegQuality);
+        if (ec != std::errc() || end != v.data() + v.size() || options.jpegQuality < 1 || options.jpegQuality > 100) {
+          err << "brakmoor-atlas: --jpeg expects a quality from 1 to 100, got \"" << v << "\"\n";
+          return 2;
+        }
       } else if (a == "--scale") {
         auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), scale);
         if (ec != std::errc() || end != v.data() + v.size() || !(scale > 0) || !std::isfinite(scale)) {
@@ -450,7 +498,7 @@ int RunAtlasTool(const std::vector<std::string>& args, std::ostream& err) {
     err << "brakmoor-atlas: --out is required; " << usage << "\n";
     return 2;
   }
-  if (!BuildAtlas(inputs, outDir, scale, error)) {
+  if (!BuildAtlas(inputs, outDir, scale, error, options)) {
     err << "brakmoor-atlas: " << error << "\n";
     return 2;
   }

@@ -14,6 +14,9 @@ struct AtlasPackOptions {
   int padding = 2;          // pixels around each sprite on a shared page, filled with its edge pixels
   int ownPageAbove = 2040;  // a sprite wider or taller than this (a map ground) gets a page of its own
   int maxSide = 4096;       // larger inputs are refused
+  // Above 0: pages are opaque JPEGs of this quality (1-100), each named after its sprite when it holds
+  // one ("map_ground_03.jpg"), and no built-in "white" is added. For pictures without transparency.
+  int jpegQuality = 0;
 };
 
 // One picture to place. PackRects fills page/x/y (the sprite's own pixels, padding excluded).
@@ -58,7 +61,7 @@ struct AtlasInput {
 };
 
 // Packs the PNG files (sprite name = file stem) plus the built-in 8x8 "white" into
-// outDir/atlas_<n>.png and outDir/atlas.json. On failure returns false with one line in error
+// outDir/atlas_<n>.png and outDir/atlas.json (which also lists the groups packed on each page). On failure returns false with one line in error
 // naming the file and the reason; atlas.json is written last, so a failed run leaves no manifest
 // that points at half-written pages.
 // Groups are packed in the order they first appear in `inputs`; "white" joins the first group.
@@ -68,7 +71,7 @@ bool BuildAtlas(const std::vector<AtlasInput>& inputs, const std::filesystem::pa
 bool BuildAtlas(const std::vector<std::filesystem::path>& pngs, const std::filesystem::path& outDir, double scale,
                 std::string& error, const AtlasPackOptions& options = {});
 
-// The command line: `--out DIR [--scale S] [--list FILE] [IN.png...]`. In a list file a line
+// The command line: `--out DIR [--scale S] [--jpeg QUALITY] [--list FILE] [IN.png...]`. In a list file a line
 // "@group NAME" puts the files after it in page group NAME, and "@group NAME alone" gives each of
 // them a page of its own. Returns 0 on success, 2 with one line on err for bad arguments or bad inputs.
 int RunAtlasTool(const std::vector<std::string>& args, std::ostream& err);

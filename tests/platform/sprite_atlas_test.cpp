@@ -27,13 +27,38 @@ TEST(BuiltAtlas, TheSharperSetMatchesTheReferenceSetAtTwiceItsPixels) {
   EXPECT_EQ(normal->scale(), 1.0f);
   EXPECT_EQ(sharp->scale(), 2.0f);
   ASSERT_EQ(normal->sprites().size(), sharp->sprites().size());
-  for (const char* name : {"map_ground_01", "enemy_1", "tower_minigun_1_base", "fx_spark"}) {
+  for (const char* name : {"map_thumb_01", "enemy_1", "tower_minigun_1_base", "fx_spark"}) {
     SCOPED_TRACE(name);
     const AtlasSprite* a = normal->Find(name);
     const AtlasSprite* b = sharp->Find(name);
     ASSERT_TRUE(a && b);
     EXPECT_NEAR(normal->WorldWidth(*a), sharp->WorldWidth(*b), 0.01f);
     EXPECT_NEAR(normal->WorldHeight(*a), sharp->WorldHeight(*b), 0.01f);
+  }
+}
+
+// Map grounds are built once, as opaque JPEG pages of their own shared by both sets, one per map file, each
+// covering the whole 13.66 x 10.24 map; the sets hold none, and every page says which groups it carries.
+TEST(BuiltAtlas, EachMapGroundIsOneJpegPageSharedByBothSets) {
+  std::string error;
+  const auto grounds = SpriteAtlas::Load(fs::path(BRAKMOOR_ASSET_DIR) / "grounds" / "atlas.json", &error);
+  ASSERT_TRUE(grounds) << error;
+  size_t maps = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(BRAKMOOR_SOURCE_DIR) / "data" / "maps"))
+    maps += entry.path().filename().string().rfind("map", 0) == 0 && entry.path().extension() == ".json";
+  ASSERT_EQ(grounds->pages().size(), maps);
+  for (const auto& [name, sprite] : grounds->sprites()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(grounds->pages()[static_cast<size_t>(sprite.page)].filename(), name + ".jpg");
+    EXPECT_NEAR(grounds->WorldWidth(sprite), 13.66f, 0.01f);
+    EXPECT_NEAR(grounds->WorldHeight(sprite), 10.24f, 0.01f);
+  }
+  for (const char* set : {"atlas.json", "hd/atlas.json"}) {
+    const auto atlas = SpriteAtlas::Load(fs::path(BRAKMOOR_ASSET_DIR) / set, &error);
+    ASSERT_TRUE(atlas) << error;
+    EXPECT_EQ(atlas->Find("map_ground_01"), nullptr) << set;
+    for (size_t page = 0; page < atlas->pages().size(); ++page)
+      EXPECT_FALSE(atlas->PageGroups(static_cast<int>(page)).empty()) << set << " page " << page;
   }
 }
 

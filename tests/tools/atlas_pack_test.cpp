@@ -149,12 +149,51 @@ TEST_F(AtlasPackTest, ListFileGroupsPutEachGroupOnItsPagesAndRefuseBadDirectives
   const RgbaImage field = ReadPng(dir / "out" / "atlas_1.png");
   EXPECT_EQ(field.w, 40) << "a lone page is the picture alone, unpadded";
   EXPECT_EQ(field.pixels, Pattern(40, 40, 3).pixels);
+  EXPECT_EQ(manifest["pageGroups"], nlohmann::json::parse(R"([["fx", "units"], ["grounds"]])"))
+      << "each page lists the groups packed on it, the first one with white";
 
   for (const char* bad : {"@group\n", "@grop units\n", "@group units twice\n", "@group units alone more\n"}) {
     const fs::path broken = WriteText("png/broken.txt", std::string("tank.png\n") + bad);
     std::ostringstream why;
     EXPECT_EQ(RunAtlasTool({"--out", (dir / "bad").string(), "--list", broken.string()}, why), 2) << bad;
     EXPECT_NE(why.str().find("broken.txt:2:"), std::string::npos) << why.str();
+  }
+}
+
+// Opaque pictures (map grounds) go out as JPEG pages named after their one sprite, with no white; the
+// pixels come back close to the source, and a quality outside 1..100 is refused.
+TEST_F(AtlasPackTest, JpegPagesAreNamedAfterTheirSpriteAndKeepThePicture) {
+  RgbaImage flat;
+  flat.w = 64;
+  flat.h = 48;
+  flat.pixels.resize(64 * 48 * 4);
+  for (size_t i = 0; i < flat.pixels.size(); i += 4) {
+    const size_t x = (i / 4) % 64;
+    flat.pixels[i] = static_cast<std::uint8_t>(x < 32 ? 60 : 200);
+    flat.pixels[i + 1] = 140;
+    flat.pixels[i + 2] = 70;
+    flat.pixels[i + 3] = 255;
+  }
+  WritePng("png/map_ground_07.png", flat);
+  const fs::path list = WriteText("png/grounds.txt", "@group map_grounds alone\nmap_ground_07.png\n");
+  std::ostringstream err;
+  ASSERT_EQ(RunAtlasTool({"--out", (dir / "grounds").string(), "--scale", "1.5", "--jpeg", "88", "--list", list.string()}, err), 0)
+      << err.str();
+  const nlohmann::json manifest = ReadJson(dir / "grounds" / "atlas.json");
+  EXPECT_EQ(manifest["pages"], nlohmann::json::parse(R"(["map_ground_07.jpg"])"));
+  EXPECT_FALSE(manifest["sprites"].contains("white"));
+  EXPECT_EQ(manifest["scale"], 1.5);
+  const RgbaImage back = ReadPng(dir / "grounds" / "map_ground_07.jpg");  // stb reads JPEG as well
+  ASSERT_EQ(back.w, 64);
+  int worst = 0;
+  for (size_t i = 0; i < back.pixels.size(); ++i) worst = std::max(worst, std::abs(back.pixels[i] - flat.pixels[i]));
+  EXPECT_LE(worst, 48) << "only the sharp edge rings a little";
+  EXPECT_NEAR(back.pixels[(10 * 64 + 5) * 4], flat.pixels[(10 * 64 + 5) * 4], 2) << "flat areas come back as they were";
+
+  for (const char* bad : {"0", "101", "high"}) {
+    std::ostringstream why;
+    EXPECT_EQ(RunAtlasTool({"--out", (dir / "bad").string(), "--jpeg", bad, "--list", list.string()}, why), 2) << bad;
+    EXPECT_NE(why.str().find("--jpeg"), std::string::npos) << why.str();
   }
 }
 

@@ -73,6 +73,10 @@ void SdlRenderer::SetAtlasPath(const std::filesystem::path& manifest) {
 
 void SdlRenderer::RenderFrame(Engine& engine) {
   if (textures_.ChooseSetFor(engine.screenSize.y)) sprites_.clear();  // a tall screen draws the sharper set
+  if (textures_.BeginFrame()) {  // pages went (an old map's ground) or arrived: look every picture up again
+    sprites_.clear();
+    batchTexture_ = nullptr;
+  }
   frameRate_.Tick(engine.time.unscaledDeltaTime);
   drawCalls_ = 0;
 

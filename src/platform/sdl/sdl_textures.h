@@ -1,6 +1,7 @@
 // SdlTextures: the sprite atlas and its pages as drawing-device textures, each page loaded on first use.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/asset_fetch.h"
 #include "platform/sdl/draw_device.h"
 #include "platform/sprite_atlas.h"
 
@@ -21,13 +23,13 @@ struct SpriteRegion {
   explicit operator bool() const { return texture != nullptr; }
 };
 
-// Screens at least this many pixels tall draw from the sharper atlas set (twice the reference size).
-inline constexpr float kSharpAtlasFromHeight = 720;
-
 // The atlas manifest for a screen this tall: assetDir/hd/atlas.json on a tall screen when it was
 // built, else assetDir/atlas.json (pictures at the reference size, as the 854x480 screen draws them).
 std::filesystem::path AtlasManifestFor(float screenHeight, const std::filesystem::path& assetDir);
 
+// Pictures come from the chosen set's atlas, and map grounds from the grounds atlas beside it
+// (grounds/atlas.json: one opaque page per map, shared by both sets). Only one ground page is held at a
+// time: a screen draws one map, and a ground page is the largest texture the game makes.
 class SdlTextures {
  public:
   // Textures are made on `device`, which must outlive this object.
@@ -36,11 +38,16 @@ class SdlTextures {
   SdlTextures(const SdlTextures&) = delete;
   SdlTextures& operator=(const SdlTextures&) = delete;
 
-  // Uses this manifest instead of AssetDir()/atlas.json; takes effect at the next look-up.
+  // Uses this manifest instead of AssetDir()/atlas.json (grounds from grounds/atlas.json beside it);
+  // takes effect at the next look-up.
   void SetAtlasPath(std::filesystem::path manifest);
   // Picks the atlas set for the screen's height (unless a manifest was set); true when it changed,
   // so regions looked up before are stale. Crossing the height reloads the pages once.
   bool ChooseSetFor(float screenHeight);
+  // Called before each frame is drawn: frees the ground pages a newer one replaced and looks again
+  // for pages whose file had not arrived. True when textures went or came, so regions looked up
+  // before are stale.
+  bool BeginFrame();
 
   // The atlas, read on the first call; nullptr when there is none (logged once).
   const SpriteAtlas* atlas();
@@ -56,22 +63,38 @@ class SdlTextures {
       if (t == texture) return true;
     return false;
   }
+  // Device textures made so far, and those alive now (pages, the plain white).
+  int texturesCreated() const { return created_; }
+  int texturesAlive() const;
 
  private:
   struct Page {
     DeviceTexture* texture = nullptr;
     int width = 0, height = 0;
-    bool tried = false;
+    bool tried = false;   // decoded, or refused for good
+    bool absent = false;  // its file is not there (yet): looked for again later
   };
-  Page* LoadPage(int index);
+  // One manifest and its pages.
+  struct Source {
+    std::filesystem::path manifest;
+    std::optional<SpriteAtlas> atlas;
+    std::vector<Page> pages;
+    bool tried = false;
+    bool quiet = false;  // a missing manifest is not worth a warning (no grounds built)
+  };
+  const SpriteAtlas* Load(Source& source);
+  Page* LoadPage(Source& source, int index);
+  SpriteRegion RegionIn(Source& source, const AtlasSprite& sprite);
+  void FreePage(Page& page);
+  void Unload();
 
   DrawDevice& device_;
-  std::filesystem::path manifest_;
-  bool atlasTried_ = false;
+  Source set_, grounds_;
   bool setChosen_ = false, tall_ = false, manifestGiven_ = false;
-  void Unload();
-  std::optional<SpriteAtlas> atlas_;
-  std::vector<Page> pages_;
+  std::vector<int> retiredGrounds_;  // ground pages to free before the next frame
+  int framesToRetry_ = 0;
+  bool changed_ = false;
+  int created_ = 0;
   std::vector<const DeviceTexture*> opaque_;
   SpriteRegion white_;
   bool whiteReady_ = false;
