@@ -51,6 +51,7 @@ SetPages PagesOf(bool tall) {
 }  // namespace
 
 AssetFetch& Assets() { return *Current(); }
+std::unique_ptr<AssetFetch> MakeLocalAssetFetch() { return std::make_unique<LocalAssetFetch>(); }
 void SetAssetFetch(std::unique_ptr<AssetFetch> fetch) {
   if (fetch) Current() = std::move(fetch);
 }

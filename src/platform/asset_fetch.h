@@ -31,6 +31,7 @@ class AssetFetch {
 // The platform's fetcher: the local one (every file present, ready at once) until another is set.
 AssetFetch& Assets();
 void SetAssetFetch(std::unique_ptr<AssetFetch> fetch);
+std::unique_ptr<AssetFetch> MakeLocalAssetFetch();
 
 // Screens at least this many pixels tall draw from the sharper atlas set (twice the reference size).
 inline constexpr float kSharpAtlasFromHeight = 720;
