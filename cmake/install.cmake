@@ -23,9 +23,10 @@ add_custom_target(brakmoor_icons ALL DEPENDS ${ICON_PNGS})
 install(TARGETS brakmoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brakmoor/data
   FILES_MATCHING PATTERN "*.json")
-install(FILES ${CMAKE_BINARY_DIR}/assets/atlas.json DESTINATION ${CMAKE_INSTALL_DATADIR}/brakmoor/assets)
+# Both atlas sets (manifests and pages), the map grounds, the sounds and the font.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brakmoor/assets
-  FILES_MATCHING PATTERN "atlas_*.png" PATTERN "*.wav" PATTERN "*.ttf")
+  FILES_MATCHING PATTERN "atlas.json" PATTERN "atlas_*.png" PATTERN "map_ground_*.jpg" PATTERN "*.wav" PATTERN "*.ogg"
+  PATTERN "*.ttf")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/brakmoor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
@@ -48,4 +49,7 @@ if(BRAKMOOR_TESTS)
   add_test(NAME PackageTest.BuildsUnpacksValidatesAndStartsFromItsOwnPlace
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/package_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(PackageTest.BuildsUnpacksValidatesAndStartsFromItsOwnPlace PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+  add_test(NAME PackageTest.TheInstalledGameFitsAPhonesBudget
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/install_size_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(PackageTest.TheInstalledGameFitsAPhonesBudget PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
 endif()
