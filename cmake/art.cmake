@@ -60,13 +60,21 @@ macro(brakmoor_art_group group png hd_png)
   list(APPEND ART_GROUP_${_art_gid}_HD_PNGS ${hd_png})
 endmacro()
 
+# Pictures the sharper set keeps at the reference size: the scene-change cover is a dark, soft full-screen
+# texture drawn at an explicit size, where twice the pixels (7 MB of texture) would show no difference.
+set(ART_SAME_IN_BOTH_SETS cover)
+
 # One SVG to its PNGs at the reference size and at twice it, collected for the two packs.
 macro(brakmoor_art_rasterise stem svg)
   set(_art_png ${ART_PNG_DIR}/${stem}.png)
   set(_art_hd_png ${ART_HD_PNG_DIR}/${stem}.png)
+  set(_art_hd_zoom 2)
+  if(${stem} IN_LIST ART_SAME_IN_BOTH_SETS)
+    set(_art_hd_zoom 1)
+  endif()
   add_custom_command(OUTPUT ${_art_png} ${_art_hd_png}
     COMMAND ${RSVG_CONVERT} --zoom 1 --format png -o ${_art_png} ${svg}
-    COMMAND ${RSVG_CONVERT} --zoom 2 --format png -o ${_art_hd_png} ${svg}
+    COMMAND ${RSVG_CONVERT} --zoom ${_art_hd_zoom} --format png -o ${_art_hd_png} ${svg}
     DEPENDS ${svg}
     COMMENT "Rasterising ${stem}"
     VERBATIM)

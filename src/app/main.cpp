@@ -1,5 +1,8 @@
 // The game's entry point: command line, preferences, the first scene, then the window or an off-screen run.
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -72,6 +75,12 @@ int RunWindow(bm::Engine& engine, const bm::LaunchOptions& o, const char* firstS
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Pictures (atlas pages, grounds, frames) are megabytes each and come and go with maps and window sizes: a
+  // fixed threshold keeps every such block in its own mapping, handed back when freed, instead of letting
+  // glibc raise the threshold after the first free and keep the freed pages in its heap.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   bm::LaunchParse parsed = bm::ParseLaunchOptions(args);
   if (!parsed.error.empty()) {

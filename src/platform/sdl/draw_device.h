@@ -4,6 +4,8 @@
 // to the current viewport, as with SDL_Renderer. Textures are RGBA bytes (R first in memory).
 #pragma once
 
+#include <cstdlib>
+
 #include <memory>
 #include <string>
 
@@ -22,6 +24,13 @@ class DrawDevice {
 
   // A w x h texture from tightly packed RGBA rows, blended and linearly filtered; nullptr on failure (see LastError).
   virtual DeviceTexture* CreateTexture(int w, int h, const void* rgba) = 0;
+  // The same from a malloc'd RGBA buffer the texture takes over (freed here in any case): a device that keeps
+  // its pixels in memory keeps that buffer instead of a copy, so a big page never exists twice.
+  virtual DeviceTexture* AdoptTexture(int w, int h, void* rgba) {
+    DeviceTexture* t = CreateTexture(w, h, rgba);
+    std::free(rgba);
+    return t;
+  }
   // Replaces the pixels of `rect` (all of it when null); `pitch` is the source's bytes per row.
   virtual bool UpdateTexture(DeviceTexture* texture, const SDL_Rect* rect, const void* rgba, int pitch) = 0;
   virtual void DestroyTexture(DeviceTexture* texture) = 0;

@@ -146,12 +146,10 @@ SdlTextures::Page* SdlTextures::LoadPage(Source& s, int index) {
   }
   p.width = w;
   p.height = h;
-  const stbi_uc* rgba = pixels;
-  p.texture = device_.CreateTexture(w, h, rgba);
-  ++created_;
   bool opaque = true;
-  for (size_t i = 3, n = static_cast<size_t>(w) * static_cast<size_t>(h) * 4; i < n && opaque; i += 4) opaque = rgba[i] == 255;
-  stbi_image_free(pixels);
+  for (size_t i = 3, n = static_cast<size_t>(w) * static_cast<size_t>(h) * 4; i < n && opaque; i += 4) opaque = pixels[i] == 255;
+  p.texture = device_.AdoptTexture(w, h, pixels);  // stb_image's buffers are malloc'd; the device keeps or frees it
+  ++created_;
   if (!p.texture) {
     Log::Warning("Atlas page " + file.string() + " has no texture: " + device_.LastError());
     return nullptr;

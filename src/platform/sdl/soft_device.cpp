@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -93,9 +94,38 @@ inline int64_t Fixed(double texels) { return RoundHalfAway(std::clamp(texels, -1
 
 }  // namespace
 
+// A texture's pixels in one malloc'd block: its own (zeroed), or a decoder's buffer taken over.
+class TexturePixels {
+ public:
+  TexturePixels() = default;
+  TexturePixels(const TexturePixels&) = delete;
+  TexturePixels& operator=(const TexturePixels&) = delete;
+  ~TexturePixels() { std::free(p_); }
+  void resize(size_t n) {
+    std::free(p_);
+    p_ = static_cast<uint32_t*>(std::calloc(n ? n : 1, sizeof(uint32_t)));
+    if (!p_) throw std::bad_alloc();
+    n_ = n;
+  }
+  void Adopt(void* buffer, size_t n) {
+    std::free(p_);
+    p_ = static_cast<uint32_t*>(buffer);
+    n_ = n;
+  }
+  uint32_t* data() { return p_; }
+  const uint32_t* data() const { return p_; }
+  size_t size() const { return n_; }
+  uint32_t& operator[](size_t i) { return p_[i]; }
+  const uint32_t& operator[](size_t i) const { return p_[i]; }
+
+ private:
+  uint32_t* p_ = nullptr;
+  size_t n_ = 0;
+};
+
 struct SoftDevice::Texture {
   int w = 0, h = 0;
-  std::vector<uint32_t> px;
+  TexturePixels px;
   bool blend = true, linear = true;
   bool opaque = false;  // every texel's alpha is 255 (a map ground): drawn untinted it hides what is below
   uint64_t version = 0;  // the device's count of texture changes when these pixels were set
@@ -569,6 +599,21 @@ DeviceTexture* SoftDevice::CreateTexture(int w, int h, const void* rgba) {
   }
   if (rgba) std::memcpy(t->px.data(), rgba, t->px.size() * 4);
   t->opaque = rgba && AllOpaque(t->px.data(), t->px.size());
+  t->version = ++versions_;
+  return reinterpret_cast<DeviceTexture*>(t.release());
+}
+
+DeviceTexture* SoftDevice::AdoptTexture(int w, int h, void* rgba) {
+  if (w <= 0 || h <= 0 || !rgba) {
+    std::free(rgba);
+    error_ = "texture size " + std::to_string(w) + "x" + std::to_string(h) + " is not drawable";
+    return nullptr;
+  }
+  auto t = std::make_unique<Texture>();
+  t->w = w;
+  t->h = h;
+  t->px.Adopt(rgba, static_cast<size_t>(w) * static_cast<size_t>(h));
+  t->opaque = AllOpaque(t->px.data(), t->px.size());
   t->version = ++versions_;
   return reinterpret_cast<DeviceTexture*>(t.release());
 }

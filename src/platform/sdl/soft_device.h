@@ -28,6 +28,7 @@ class SoftDevice final : public DrawDevice {
   SoftDevice& operator=(const SoftDevice&) = delete;
 
   DeviceTexture* CreateTexture(int w, int h, const void* rgba) override;
+  DeviceTexture* AdoptTexture(int w, int h, void* rgba) override;
   bool UpdateTexture(DeviceTexture* texture, const SDL_Rect* rect, const void* rgba, int pitch) override;
   void DestroyTexture(DeviceTexture* texture) override;
   void SetBlend(DeviceTexture* texture, DeviceBlend blend) override;
@@ -46,6 +47,11 @@ class SoftDevice final : public DrawDevice {
 
   // A new target size, cleared to transparent black, with no viewport or clip; textures stay.
   void Resize(int width, int height);
+  // The finished frame's RGBA rows (width() pixels each), after Finish(); valid until the next draw or resize.
+  const uint32_t* FramePixels() {
+    Finish();
+    return pixels_.data();
+  }
   int width() const { return width_; }
   int height() const { return height_; }
   // Off: every triangle takes the general path (tests compare the two).

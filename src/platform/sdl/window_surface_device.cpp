@@ -31,8 +31,7 @@ void WindowSurfaceDevice::Present() {
     return;
   }
   const int w = soft_.width(), h = soft_.height();
-  frame_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-  soft_.ReadPixels(frame_.data(), w * 4);
+  const uint32_t* frame = soft_.FramePixels();  // converted straight from the rasteriser's frame: no copy between
   // A resize not yet seen by the game: the part both sizes share, the rest as SDL left it.
   const int cw = std::min(w, surface->w), ch = std::min(h, surface->h);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
@@ -40,7 +39,7 @@ void WindowSurfaceDevice::Present() {
     return;
   }
   if (cw > 0 && ch > 0)
-    SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_RGBA32, frame_.data(), w * 4, surface->format->format, surface->pixels,
+    SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_RGBA32, frame, w * 4, surface->format->format, surface->pixels,
                       surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (SDL_UpdateWindowSurface(window_) != 0) error_ = std::string("window surface not shown: ") + SDL_GetError();

@@ -22,6 +22,7 @@ class WindowSurfaceDevice final : public DrawDevice {
   int height() const { return soft_.height(); }
 
   DeviceTexture* CreateTexture(int w, int h, const void* rgba) override { return soft_.CreateTexture(w, h, rgba); }
+  DeviceTexture* AdoptTexture(int w, int h, void* rgba) override { return soft_.AdoptTexture(w, h, rgba); }
   bool UpdateTexture(DeviceTexture* texture, const SDL_Rect* rect, const void* rgba, int pitch) override {
     return soft_.UpdateTexture(texture, rect, rgba, pitch);
   }
@@ -46,7 +47,6 @@ class WindowSurfaceDevice final : public DrawDevice {
  private:
   SDL_Window* window_;
   SoftDevice soft_;
-  std::vector<uint32_t> frame_;  // the finished frame as RGBA, when the surface wants another format
   std::string error_;
 };
 
