@@ -33,6 +33,7 @@ std::filesystem::path SetFolder(bool tall) { return tall ? std::filesystem::path
 struct SetPages {
   std::vector<std::string> files;
   std::vector<std::set<std::string>> groups;
+  int coverPage = -1;  // the scene-change cover the title fades in from
 };
 
 SetPages PagesOf(bool tall) {
@@ -45,6 +46,7 @@ SetPages PagesOf(bool tall) {
     out.files.push_back(std::filesystem::relative(atlas->pages()[i], AssetDir()).generic_string());
     out.groups.push_back(atlas->PageGroups(static_cast<int>(i)));
   }
+  if (const AtlasSprite* cover = atlas->Find("cover")) out.coverPage = cover->page;
   return out;
 }
 
@@ -60,7 +62,7 @@ std::vector<std::string> AssetsForTitle(bool tall) {
   std::vector<std::string> files;
   SetPages pages = PagesOf(tall);
   for (size_t i = 0; i < pages.files.size(); ++i)
-    if (pages.groups[i].count("menu")) files.push_back(pages.files[i]);
+    if (pages.groups[i].count("menu") || static_cast<int>(i) == pages.coverPage) files.push_back(pages.files[i]);
   return files;
 }
 
