@@ -18,6 +18,13 @@ foreach(size ${ICON_SIZES})
   install(FILES ${_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 add_custom_target(brakmoor_icons ALL DEPENDS ${ICON_PNGS})
+# The same 64 px picture in the build's asset folder, for the window's icon.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/assets/icon.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${ICON_OUT_DIR}/64x64/brakmoor.png ${CMAKE_BINARY_DIR}/assets/icon.png
+  DEPENDS ${ICON_OUT_DIR}/64x64/brakmoor.png
+  VERBATIM)
+add_custom_target(brakmoor_window_icon DEPENDS ${CMAKE_BINARY_DIR}/assets/icon.png)
+add_dependencies(brakmoor_assets brakmoor_window_icon)
 
 # The game looks for ../share/brakmoor beside its own folder (src/platform/asset_dir.cpp).
 install(TARGETS brakmoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -28,6 +35,11 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADI
   FILES_MATCHING PATTERN "atlas.json" PATTERN "atlas_*.png" PATTERN "map_ground_*.jpg" PATTERN "*.wav" PATTERN "*.ogg"
   PATTERN "*.ttf")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/brakmoor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The licences: the game's own (zlib), the font's, and the Debian copyright file that names both.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/LICENSE.font ${PROJECT_SOURCE_DIR}/packaging/copyright
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brakmoor)
+# The window's own icon, read by the game from its assets.
+install(FILES ${ICON_OUT_DIR}/64x64/brakmoor.png DESTINATION ${CMAKE_INSTALL_DATADIR}/brakmoor/assets RENAME icon.png)
 install(FILES ${ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 set(CPACK_GENERATOR DEB)

@@ -15,7 +15,8 @@ dpkg-deb -f "$deb" Package Section Depends
 usr="$scratch/root/usr"
 for f in bin/brakmoor share/applications/brakmoor.desktop share/brakmoor/data/layout.json \
          share/brakmoor/data/maps/map01.json share/brakmoor/assets/atlas.json \
-         share/icons/hicolor/scalable/apps/brakmoor.svg; do
+         share/icons/hicolor/scalable/apps/brakmoor.svg share/brakmoor/assets/icon.png \
+         share/doc/brakmoor/LICENSE share/doc/brakmoor/LICENSE.font share/doc/brakmoor/copyright; do
   [ -e "$usr/$f" ] || { echo "missing from the package: usr/$f"; exit 1; }
 done
 for size in 16 24 32 48 64 128 256; do

@@ -3,17 +3,37 @@
 
 #include <SDL.h>
 
+#include <stb_image.h>
+
 #include <algorithm>
+#include <string>
 
 #include "engine/log.h"
 #include "platform/application.h"
+#include "platform/asset_dir.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/window_surface_device.h"
 
 namespace bm {
 namespace {
 constexpr double kMaxFrameSeconds = 0.25;  // a stall (window drag, debugger) counts as a quarter second
+
+// The game's own icon (assets/icon.png) on the window and in the task bar; without it the system's default stays.
+void SetWindowIcon(SDL_Window* window) {
+  const std::string file = (AssetDir() / "icon.png").string();
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &channels, 4);
+  if (!pixels) {
+    Log::Warning("No window icon at " + file);
+    return;
+  }
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+  stbi_image_free(pixels);
 }
+}  // namespace
 
 SdlApp::SdlApp(Engine& engine) : engine_(engine), router_(engine) {}
 
@@ -43,6 +63,7 @@ bool SdlApp::Open(const SdlAppOptions& options) {
     Log::Warning(std::string("No window: ") + SDL_GetError());
     return false;
   }
+  SetWindowIcon(window_);
   if (use == RendererChoice::Accelerated) {
     Uint32 flags = SDL_RENDERER_ACCELERATED | (engine_.time.vSyncCount > 0 ? SDL_RENDERER_PRESENTVSYNC : 0);
     renderer_ = SDL_CreateRenderer(window_, -1, flags);
