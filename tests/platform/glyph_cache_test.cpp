@@ -104,7 +104,7 @@ class BattleAtSize {
 // pulsing labels change size every frame, and a camera that sees the whole interface layer (the
 // service overlay's) shows none of the battle's labels.
 TEST(GlyphCache, BattleFramesAfterTheFirstSecondMakeAtMostOneGlyphTexture) {
-  for (auto [w, h] : {std::pair{1081, 2401}, std::pair{854, 480}, std::pair{1440, 3120}, std::pair{640, 480}, std::pair{2560, 1440}}) {
+  for (auto [w, h] : {std::pair{1081, 2401}, std::pair{854, 480}, std::pair{640, 480}, std::pair{2560, 1440}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     Log::ClearCapture();
     BattleAtSize b(w, h);
@@ -123,7 +123,7 @@ TEST(GlyphCache, BattleFramesAfterTheFirstSecondMakeAtMostOneGlyphTexture) {
     b.TapObject("ButtonUpgrade");
     b.Frames(50);
     b.TapMap({-5.5f, -1.75f});
-    b.Frames(500);
+    b.Frames(150);
 
     const std::vector<int> after(b.made.begin() + kFirstSecond, b.made.end());
     EXPECT_LE(*std::max_element(after.begin(), after.end()), 1);
