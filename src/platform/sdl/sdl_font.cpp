@@ -1,4 +1,4 @@
-// SdlFont: stb_truetype glyph rasterising, shelf-packed glyph pages, page growth and eviction.
+// SdlFont: stb_truetype glyph rasterising into one shelf-packed atlas, its growth and its least-recently-used eviction.
 #include "platform/sdl/sdl_font.h"
 
 #include <algorithm>
@@ -20,9 +20,10 @@
 namespace bm {
 namespace {
 constexpr int kFirstSide = 256;
-constexpr int kPadding = 2;  // keeps filtered edges of neighbours apart
-constexpr uint64_t kEvictAfterFrames = 300;
-constexpr size_t kMaxPages = 12;
+constexpr int kPadding = 2;  // one empty texel around every glyph, so filtering never reaches a neighbour
+constexpr int kShelfStep = 4;  // shelf heights are rounded up to this, so glyphs of near heights share one
+constexpr uint64_t kStaleFrames = 600;  // a shelf idle this long is reused before the atlas grows
+int ShelfHeight(int h) { return (h + kShelfStep - 1) / kShelfStep * kShelfStep; }
 }  // namespace
 
 struct SdlFont::Info {
@@ -50,10 +51,13 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
 SdlFont::SdlFont(DrawDevice& device) : device_(device) {}
 
 SdlFont::~SdlFont() {
-  for (auto& p : pages_)
-    if (p->texture_) device_.DestroyTexture(p->texture_);
+  if (texture_) device_.DestroyTexture(texture_);
   for (DeviceTexture* t : retired_) device_.DestroyTexture(t);
 }
+
+DeviceTexture* GlyphPage::texture() const { return font_->texture_; }
+int GlyphPage::width() const { return font_->width_; }
+int GlyphPage::height() const { return font_->height_; }
 
 bool SdlFont::Load(const std::filesystem::path& file, std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -67,9 +71,14 @@ bool SdlFont::Load(const std::filesystem::path& file, std::string* error) {
   auto info = std::make_unique<Info>();
   int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&info->font, bytes.data(), offset)) return fail("not a TrueType font");
-  for (auto& p : pages_)
-    if (p->texture_) device_.DestroyTexture(p->texture_);
+  if (texture_) retired_.push_back(texture_);  // text queued this frame may still name it
+  texture_ = nullptr;
+  width_ = height_ = shelvesEnd_ = 0;
+  alpha_.clear();
+  shelves_.clear();
   pages_.clear();
+  std::fill(std::begin(byHeight_), std::end(byHeight_), nullptr);
+  fullWarned_ = false;
   data_ = std::move(bytes);
   info->font.data = data_.data();  // the moved buffer keeps its storage, but say so explicitly
   stbtt_GetFontVMetrics(&info->font, &info->ascent, &info->descent, &info->lineGap);
@@ -99,47 +108,42 @@ bool SdlFont::LoadDefault() {
   return true;
 }
 
+int SdlFont::RasterHeight(int pixelHeight) {
+  const int h = std::clamp(pixelHeight, 1, kMaxPixelHeight);
+  auto nearest = [h](int step) { return std::min((h + step / 2) / step * step, kMaxPixelHeight); };
+  if (h <= 28) return h;
+  if (h <= 56) return nearest(2);
+  if (h <= 112) return nearest(4);
+  return nearest(8);
+}
+
 GlyphPage* SdlFont::Page(int pixelHeight) {
   if (!info_) return nullptr;
-  pixelHeight = std::clamp(pixelHeight, 1, kMaxPixelHeight);
-  for (auto& p : pages_)
-    if (p->pixelHeight_ == pixelHeight) {
-      p->lastUsed_ = frame_;
-      return p.get();
-    }
-  if (pages_.size() >= kMaxPages) {  // too many sizes at once: drop the one unused the longest
-    auto oldest = std::min_element(pages_.begin(), pages_.end(),
-                                   [](const auto& a, const auto& b) { return a->lastUsed_ < b->lastUsed_; });
-    if ((*oldest)->texture_) retired_.push_back((*oldest)->texture_);
-    pages_.erase(oldest);
+  const int asked = std::clamp(pixelHeight, 1, kMaxPixelHeight);
+  if (askedInFrame_[asked] != frame_) {
+    askedFrames_[asked] = askedInFrame_[asked] + 1 == frame_ ? askedFrames_[asked] + 1 : 1;
+    askedInFrame_[asked] = frame_;
   }
+  const bool exact = frame_ == 1 || askedFrames_[asked] >= kSteadyFrames || byHeight_[asked];
+  const int h = exact ? asked : RasterHeight(asked);
+  if (GlyphPage* known = byHeight_[h]) return known;
   auto page = std::make_unique<GlyphPage>();
-  page->pixelHeight_ = pixelHeight;
-  page->scale_ = stbtt_ScaleForPixelHeight(&info_->font, static_cast<float>(pixelHeight));
+  page->font_ = this;
+  page->pixelHeight_ = h;
+  page->scale_ = stbtt_ScaleForPixelHeight(&info_->font, static_cast<float>(h));
   page->ascent_ = static_cast<float>(info_->ascent) * page->scale_;
   page->lineHeight_ = static_cast<float>(info_->ascent - info_->descent + info_->lineGap) * page->scale_;
-  page->lastUsed_ = frame_;
-  // Start big enough for the printable ASCII set at this height.
-  int side = kFirstSide;
-  while (side < kMaxPageSide && (side / (pixelHeight + kPadding)) * (side / (pixelHeight * 3 / 4 + kPadding + 1)) < 96)
-    side *= 2;
-  page->side_ = side;
-  page->alpha_.assign(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
-  page->texture_ = MakePageTexture(*page);
-  if (!page->texture_) {
-    Log::Warning("Glyph page texture failed: " + device_.LastError());
-    return nullptr;
-  }
+  byHeight_[h] = page.get();
   pages_.push_back(std::move(page));
   return pages_.back().get();
 }
 
-void SdlFont::Upload(GlyphPage& page, int x, int y, int w, int h) {
+void SdlFont::Upload(int x, int y, int w, int h) {
   if (w <= 0 || h <= 0) return;
   rgba_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
   // White with coverage as alpha: the vertex colour tints it.
   for (int row = 0; row < h; ++row) {
-    const uint8_t* src = &page.alpha_[static_cast<size_t>(y + row) * static_cast<size_t>(page.side_) + static_cast<size_t>(x)];
+    const uint8_t* src = &alpha_[static_cast<size_t>(y + row) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
     uint32_t* dst = &rgba_[static_cast<size_t>(row) * static_cast<size_t>(w)];
     for (int col = 0; col < w; ++col) {
       const uint8_t px[4] = {255, 255, 255, src[col]};
@@ -147,43 +151,152 @@ void SdlFont::Upload(GlyphPage& page, int x, int y, int w, int h) {
     }
   }
   SDL_Rect r{x, y, w, h};
-  device_.UpdateTexture(page.texture_, &r, rgba_.data(), w * 4);
+  device_.UpdateTexture(texture_, &r, rgba_.data(), w * 4);
+  stats_.bytesUploaded += static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
 }
 
-DeviceTexture* SdlFont::MakePageTexture(GlyphPage& page) {
-  // White with coverage as alpha, the whole page at once.
-  const size_t n = static_cast<size_t>(page.side_) * static_cast<size_t>(page.side_);
+DeviceTexture* SdlFont::MakeAtlasTexture() {
+  // White with coverage as alpha, the whole atlas at once.
+  const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
   rgba_.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t px[4] = {255, 255, 255, page.alpha_[i]};
+    const uint8_t px[4] = {255, 255, 255, alpha_[i]};
     std::memcpy(&rgba_[i], px, 4);
   }
-  return device_.CreateTexture(page.side_, page.side_, rgba_.data());
+  DeviceTexture* t = device_.CreateTexture(width_, height_, rgba_.data());
+  if (!t) {
+    Log::Warning("Glyph atlas texture failed: " + device_.LastError());
+    return nullptr;
+  }
+  ++stats_.texturesCreated;
+  stats_.bytesUploaded += n * 4;
+  return t;
 }
 
-bool SdlFont::Grow(GlyphPage& page) {
-  if (page.side_ >= kMaxPageSide) return false;
-  const int oldSide = page.side_, side = oldSide * 2;
-  std::vector<uint8_t> alpha(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
-  for (int row = 0; row < oldSide; ++row)
-    std::copy_n(&page.alpha_[static_cast<size_t>(row) * static_cast<size_t>(oldSide)], oldSide,
-                &alpha[static_cast<size_t>(row) * static_cast<size_t>(side)]);
-  std::vector<uint8_t> oldAlpha = std::move(page.alpha_);
-  page.alpha_ = std::move(alpha);
-  page.side_ = side;
-  DeviceTexture* t = MakePageTexture(page);
+bool SdlFont::Grow() {
+  if (width_ >= kMaxAtlasSide && height_ >= kMaxAtlasSide) return false;
+  // Wider first, then taller: the atlas stays at most twice as wide as it is tall.
+  const int oldWidth = width_, oldHeight = height_;
+  const int width = width_ <= height_ ? width_ * 2 : width_, height = width_ <= height_ ? height_ : height_ * 2;
+  std::vector<uint8_t> alpha(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  for (int row = 0; row < oldHeight; ++row)
+    std::copy_n(&alpha_[static_cast<size_t>(row) * static_cast<size_t>(oldWidth)], oldWidth,
+                &alpha[static_cast<size_t>(row) * static_cast<size_t>(width)]);
+  std::swap(alpha_, alpha);
+  width_ = width;
+  height_ = height;
+  DeviceTexture* t = MakeAtlasTexture();
   if (!t) {
-    page.alpha_ = std::move(oldAlpha);
-    page.side_ = oldSide;
+    std::swap(alpha_, alpha);
+    width_ = oldWidth;
+    height_ = oldHeight;
     return false;
   }
   // Vertices already queued this frame may still name the old texture: free it after the frame.
-  retired_.push_back(page.texture_);
-  page.texture_ = t;
+  retired_.push_back(texture_);
+  texture_ = t;
+  grownInFrame_ = frame_;
   return true;
 }
 
-Glyph SdlFont::Rasterise(GlyphPage& page, uint32_t codepoint) {
+Glyph* SdlFont::Slot(GlyphPage& page, uint32_t codepoint) {
+  if (codepoint < 128) return &page.ascii_[codepoint];
+  auto it = page.others_.find(codepoint);
+  return it == page.others_.end() ? nullptr : &it->second;
+}
+
+void SdlFont::Evict(Shelf& shelf) {
+  for (auto [page, cp] : shelf.glyphs) {
+    if (cp < 128) page->asciiReady_[cp] = false;
+    else page->others_.erase(cp);
+    ++stats_.glyphsEvicted;
+  }
+  shelf.glyphs.clear();
+  shelf.cursorX = 0;
+}
+
+int SdlFont::FindShelf(int w, int h) const {
+  int best = -1;
+  for (size_t i = 0; i < shelves_.size(); ++i) {
+    const Shelf& s = shelves_[i];
+    if (s.height < h || s.height > h + h / 4 + kShelfStep || s.cursorX + w > width_) continue;
+    if (best < 0 || s.height < shelves_[static_cast<size_t>(best)].height) best = static_cast<int>(i);
+  }
+  return best;
+}
+
+int SdlFont::ReuseShelves(int h, uint64_t before) {
+  const int n = static_cast<int>(shelves_.size());
+  int bestStart = -1, bestEnd = -1;
+  uint64_t bestNewest = 0;
+  for (int i = 0; i < n; ++i) {
+    int total = 0;
+    uint64_t newest = 0;
+    for (int j = i; j < n && shelves_[static_cast<size_t>(j)].lastUsed < before; ++j) {
+      total += shelves_[static_cast<size_t>(j)].height;
+      newest = std::max(newest, shelves_[static_cast<size_t>(j)].lastUsed);
+      const int room = total + (j == n - 1 ? height_ - shelvesEnd_ : 0);  // free rows below the last shelf
+      if (room < h) continue;
+      if (bestStart < 0 || newest < bestNewest || (newest == bestNewest && j - i < bestEnd - bestStart)) {
+        bestStart = i;
+        bestEnd = j;
+        bestNewest = newest;
+      }
+      break;
+    }
+  }
+  if (bestStart < 0) return -1;
+  const auto first = shelves_.begin() + bestStart, last = shelves_.begin() + bestEnd + 1;
+  int total = 0;
+  for (auto it = first; it != last; ++it) {
+    Evict(*it);
+    total += it->height;
+  }
+  const bool atBottom = bestEnd == n - 1;
+  Shelf merged;
+  merged.y = first->y;
+  merged.height = std::min(ShelfHeight(h), atBottom ? height_ - merged.y : total);
+  const int rest = total - merged.height;
+  shelves_.erase(first, last);
+  shelves_.insert(shelves_.begin() + bestStart, merged);
+  if (atBottom) {
+    shelvesEnd_ = merged.y + merged.height;
+  } else if (rest > 0) {
+    Shelf below;
+    below.y = merged.y + merged.height;
+    below.height = rest;
+    shelves_.insert(shelves_.begin() + bestStart + 1, below);
+  }
+  // Shelves after the run moved in the list: their glyphs learn their new index.
+  for (size_t k = static_cast<size_t>(bestStart); k < shelves_.size(); ++k)
+    for (auto [page, cp] : shelves_[k].glyphs)
+      if (Glyph* g = Slot(*page, cp)) g->shelf = static_cast<int>(k);
+  return bestStart;
+}
+
+int SdlFont::PlaceBox(int w, int h) {
+  if (w > kMaxAtlasSide || h > kMaxAtlasSide) return -1;
+  for (;;) {
+    if (int s = FindShelf(w, h); s >= 0) return s;
+    if (w <= width_ && shelvesEnd_ + ShelfHeight(h) <= height_) {
+      Shelf shelf;
+      shelf.y = shelvesEnd_;
+      shelf.height = ShelfHeight(h);
+      shelvesEnd_ += shelf.height;
+      shelves_.push_back(shelf);
+      return static_cast<int>(shelves_.size()) - 1;
+    }
+    // Long-idle glyphs make room before the atlas grows; it grows at most once a frame (but in the
+    // first, which draws everything at once); at full size the glyphs idle longest go.
+    if (w <= width_ && frame_ > kStaleFrames)
+      if (int s = ReuseShelves(h, frame_ - kStaleFrames); s >= 0) return s;
+    if ((grownInFrame_ == frame_ && frame_ > 1) || !Grow()) break;
+  }
+  return w <= width_ ? ReuseShelves(h, frame_) : -1;
+}
+
+Glyph SdlFont::Rasterise(GlyphPage& page, uint32_t codepoint, bool& keep) {
+  keep = true;
   Glyph g;
   stbtt_fontinfo& font = info_->font;
   int glyph = stbtt_FindGlyphIndex(&font, static_cast<int>(codepoint));
@@ -192,46 +305,60 @@ Glyph SdlFont::Rasterise(GlyphPage& page, uint32_t codepoint) {
   g.advance = static_cast<float>(advance) * page.scale_;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   stbtt_GetGlyphBitmapBox(&font, glyph, page.scale_, page.scale_, &x0, &y0, &x1, &y1);
-  int w = x1 - x0, h = y1 - y0;
-  if (w <= 0 || h <= 0 || page.full_) return g;
-  if (page.cursorX_ + w + kPadding > page.side_) {
-    page.cursorX_ = 0;
-    page.cursorY_ += page.rowHeight_ + kPadding;
-    page.rowHeight_ = 0;
+  const int w = x1 - x0, h = y1 - y0;
+  if (w <= 0 || h <= 0) return g;  // a space: nothing to place
+  if (!texture_) {
+    width_ = height_ = kFirstSide;
+    alpha_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+    texture_ = MakeAtlasTexture();
   }
-  while (page.cursorY_ + h + kPadding > page.side_ || w + kPadding > page.side_) {
-    if (!Grow(page)) {
-      page.full_ = true;
-      Log::Warning("Glyph page for " + std::to_string(page.pixelHeight_) + " px text is full: some letters are not drawn");
-      return g;
+  const int boxW = w + kPadding, boxH = h + kPadding;
+  const int s = texture_ ? PlaceBox(boxW, boxH) : -1;
+  if (s < 0) {
+    keep = false;  // tried again next frame, when the atlas may grow or more of it is idle
+    if (!fullWarned_ && width_ >= kMaxAtlasSide && height_ >= kMaxAtlasSide) {
+      Log::Warning("The glyph atlas is full of text drawn this frame: some letters are drawn later");
+      fullWarned_ = true;
     }
+    return g;
   }
-  int px = page.cursorX_ + kPadding / 2, py = page.cursorY_ + kPadding / 2;
-  stbtt_MakeGlyphBitmap(&font, &page.alpha_[static_cast<size_t>(py) * static_cast<size_t>(page.side_) + static_cast<size_t>(px)],
-                        w, h, page.side_, page.scale_, page.scale_, glyph);
-  Upload(page, px, py, w, h);
-  page.cursorX_ += w + kPadding;
-  page.rowHeight_ = std::max(page.rowHeight_, h);
+  Shelf& shelf = shelves_[static_cast<size_t>(s)];
+  const int bx = shelf.cursorX, by = shelf.y;
+  // The box may hold an evicted glyph's pixels: clear it, then draw inside its one-texel margin.
+  for (int row = 0; row < boxH; ++row)
+    std::fill_n(&alpha_[static_cast<size_t>(by + row) * static_cast<size_t>(width_) + static_cast<size_t>(bx)], boxW, uint8_t{0});
+  const int px = bx + kPadding / 2, py = by + kPadding / 2;
+  stbtt_MakeGlyphBitmap(&font, &alpha_[static_cast<size_t>(py) * static_cast<size_t>(width_) + static_cast<size_t>(px)], w, h,
+                        width_, page.scale_, page.scale_, glyph);
+  Upload(bx, by, boxW, boxH);
+  ++stats_.glyphsRasterised;
+  shelf.cursorX += boxW;
+  shelf.lastUsed = frame_;
+  shelf.glyphs.emplace_back(&page, codepoint);
   g.pageX = px;
   g.pageY = py;
   g.x0 = x0;
   g.y0 = y0;
   g.x1 = x1;
   g.y1 = y1;
+  g.shelf = s;
   return g;
 }
 
 const Glyph& SdlFont::GlyphOf(GlyphPage& page, uint32_t codepoint) {
+  if (Glyph* known = codepoint < 128 ? (page.asciiReady_[codepoint] ? &page.ascii_[codepoint] : nullptr) : Slot(page, codepoint)) {
+    if (known->shelf >= 0) shelves_[static_cast<size_t>(known->shelf)].lastUsed = frame_;
+    return *known;
+  }
+  bool keep = true;
+  Glyph g = Rasterise(page, codepoint, keep);
+  if (!keep) return missing_ = g;
   if (codepoint < 128) {
-    if (!page.asciiReady_[codepoint]) {
-      page.ascii_[codepoint] = Rasterise(page, codepoint);
-      page.asciiReady_[codepoint] = true;
-    }
+    page.ascii_[codepoint] = g;
+    page.asciiReady_[codepoint] = true;
     return page.ascii_[codepoint];
   }
-  auto it = page.others_.find(codepoint);
-  if (it == page.others_.end()) it = page.others_.emplace(codepoint, Rasterise(page, codepoint)).first;
-  return it->second;
+  return page.others_.emplace(codepoint, g).first->second;
 }
 
 float SdlFont::Kerning(const GlyphPage& page, uint32_t left, uint32_t right) const {
@@ -252,12 +379,6 @@ bool SdlFont::HasPage(int pixelHeight) const {
 void SdlFont::EndFrame() {
   for (DeviceTexture* t : retired_) device_.DestroyTexture(t);
   retired_.clear();
-  for (size_t i = pages_.size(); i-- > 0;) {
-    if (frame_ - pages_[i]->lastUsed_ > kEvictAfterFrames) {
-      if (pages_[i]->texture_) device_.DestroyTexture(pages_[i]->texture_);
-      pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
   ++frame_;
 }
 

@@ -407,9 +407,27 @@ Vec2 SdlRenderer::MeasureLabel(const TextLabel& label, Vec2 scale, float pixelsP
   return fit.page ? Vec2{fit.width, fit.height} : Vec2{};
 }
 
+bool SdlRenderer::LabelOutsideView(const DrawItem& item, const ViewTransform& view) const {
+  const TextLabel& label = item.text();
+  const float sy = std::abs(item.scale.y), sx = std::abs(item.scale.x);
+  const float line = label.fontSize * sy * view.pixelsPerUnit;
+  // A glyph's advance stays under the line height and a line under 1.3 of it, so this many pixels
+  // from the anchor hold the whole label, however it is aligned, wrapped or turned.
+  size_t lines = 1;
+  for (char c : label.text) lines += c == '\n' || (label.wrap && c == ' ');
+  float wide = static_cast<float>(label.text.size()) * line * (sy > 0 ? sx / sy : 1.0f);
+  if (label.maxWidth > 0) wide = std::min(wide, label.maxWidth * sx * view.pixelsPerUnit);
+  const float reach = wide + 1.3f * line * static_cast<float>(lines) + 4;
+  const Vec2 at = view.Apply(item.position);
+  return at.x + reach < 0 || at.y + reach < 0 || at.x - reach > viewWidth_ || at.y - reach > viewHeight_;
+}
+
 void SdlRenderer::DrawLabel(const DrawItem& item, const ViewTransform& view) {
   const TextLabel& label = item.text();
   if (label.text.empty() || label.color.a <= 0) return;
+  // Culled before it is laid out: laying it out rasterises its glyphs, seen or not (a camera that
+  // sees the whole interface layer but shows another part of it would fill the glyph cache).
+  if (LabelOutsideView(item, view)) return;
   LabelFit fit = FitLabel(label, item.scale, view.pixelsPerUnit);
   if (!fit.page) return;
   const float sy = std::abs(item.scale.y), sx = std::abs(item.scale.x);
@@ -455,7 +473,9 @@ void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float
   MeasureLines(text, page);
 
   UseTexture(page.texture());
-  const float side = static_cast<float>(page.side());
+  const float atlasW = static_cast<float>(page.width()), atlasH = static_cast<float>(page.height());
+  // Upright text lands each glyph on whole pixels, also when its raster is scaled to the size asked for.
+  const bool upright = axisX.y == 0 && axisY.x == 0;
   const float block = static_cast<float>(lineWidths_.size() - 1) * page.lineHeight() + static_cast<float>(page.pixelHeight());
   const float top = std::round(-block * verticalAnchor);
   const int rim = std::clamp(static_cast<int>(std::lround(page.pixelHeight() / 12.0f)), 1, 2);
@@ -495,9 +515,13 @@ void SdlRenderer::QueueText(std::string_view text, TextLabel::Align align, float
       float x0 = p.penX + static_cast<float>(g.x0) + dx, x1 = x0 + static_cast<float>(g.x1 - g.x0);
       float y0 = p.baseline + static_cast<float>(g.y0) + dy, y1 = y0 + static_cast<float>(g.y1 - g.y0);
       auto at = [&](float gx, float gy) { return origin + axisX * gx + axisY * gy; };
-      const Vec2 c[4] = {at(x0, y1), at(x1, y1), at(x1, y0), at(x0, y0)};
-      float u0 = static_cast<float>(g.pageX) / side, v0 = static_cast<float>(g.pageY) / side;
-      float u1 = static_cast<float>(g.pageX + g.x1 - g.x0) / side, v1 = static_cast<float>(g.pageY + g.y1 - g.y0) / side;
+      Vec2 c[4] = {at(x0, y1), at(x1, y1), at(x1, y0), at(x0, y0)};
+      if (upright) {
+        const Vec2 snap = Vec2{std::round(c[3].x), std::round(c[3].y)} - c[3];
+        for (Vec2& corner : c) corner = corner + snap;
+      }
+      float u0 = static_cast<float>(g.pageX) / atlasW, v0 = static_cast<float>(g.pageY) / atlasH;
+      float u1 = static_cast<float>(g.pageX + g.x1 - g.x0) / atlasW, v1 = static_cast<float>(g.pageY + g.y1 - g.y0) / atlasH;
       Quad(c, u0, v0, u1, v1, tint);
     }
   };

@@ -5,7 +5,8 @@
 // shapes, sprites and particles on one atlas page is a single triangle-list call; a batch
 // ends only where the texture changes (another page, a glyph page) or the camera ends.
 // Engine pixels are the renderer's output pixels, so a camera's pixels per unit already holds the
-// window's pixel density: text is rasterised at exactly the height it has on screen.
+// window's pixel density: text is rasterised at exactly the height it has on screen once that height
+// holds (text changing size is drawn from a few stepped rasters; see SdlFont::Page).
 #pragma once
 
 #include <filesystem>
@@ -65,6 +66,8 @@ class SdlRenderer : public Renderer {
   void DrawSprite(const DrawItem& item, const ViewTransform& view);
   void DrawParticles(const DrawItem& item, const ViewTransform& view);
   void DrawLabel(const DrawItem& item, const ViewTransform& view);
+  // True when no part of the label can reach the current viewport.
+  bool LabelOutsideView(const DrawItem& item, const ViewTransform& view) const;
   // A label's text as drawn (wrapped when it may be), its glyph page and its size on screen.
   struct LabelFit {
     GlyphPage* page = nullptr;  // nullptr: nothing to draw
