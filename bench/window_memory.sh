@@ -4,8 +4,10 @@
 # moment of the largest resident size, its anonymous / file-backed / shared split. With several
 # build folders it runs them in turn (A, B, A, B, ...); each line is one run.
 #
-#   bench/window_memory.sh [BUILD_DIR ...] [--runs N] [--shots DIR] [-- GAME_ARGS...]
-#   (default build/release, 3 runs; GAME_ARGS go to the game after --map 3 --prefs FILE)
+#   bench/window_memory.sh [BUILD_DIR ...] [--runs N] [--size WxH] [--shots DIR] [-- GAME_ARGS...]
+#   (default build/release, 3 runs, the game's first window size; GAME_ARGS go to the game after --map 3 --prefs FILE)
+# With --size the window is resized to WxH once it opens and the actions' pixels, written for 854x480, are scaled
+# by the interface's own factor (the shorter side's), so the same cards and buttons are pressed.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 play=${WINDOW_PLAY:-$root/../shared/tools/window-play}
@@ -17,6 +19,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --shots) mkdir -p "$2"; shots=$(cd "$2" && pwd); shift 2 ;;
+    --size) export WINDOW_SIZE=$2; shift 2 ;;
     --) shift; break ;;
     *) builds="$builds $(cd "$1" && pwd)"; shift ;;
   esac
@@ -25,7 +28,12 @@ done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 [ -n "$shots" ] || shots=$scratch
-sed "s#SHOTS#$shots#g" "$root/bench/window_memory.actions" > "$scratch/actions"
+factor=1
+if [ -n "${WINDOW_SIZE:-}" ]; then
+  factor=$(awk -v w="${WINDOW_SIZE%x*}" -v h="${WINDOW_SIZE#*x}" 'BEGIN { f = w / 854; if (h / 480 < f) f = h / 480; print f }')
+fi
+sed "s#SHOTS#$shots#g" "$root/bench/window_memory.actions" |
+  awk -v f="$factor" '$1 == "click" || $1 == "drag" { for (i = 2; i <= NF; i++) $i = int($i * f + 0.5) } { print }' > "$scratch/actions"
 
 kb() { sed -n "s/^$1:[[:space:]]*\([0-9]*\) kB/\1/p" "$2"; }
 
