@@ -25,7 +25,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADI
   FILES_MATCHING PATTERN "*.json")
 install(FILES ${CMAKE_BINARY_DIR}/assets/atlas.json DESTINATION ${CMAKE_INSTALL_DATADIR}/brakmoor/assets)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brakmoor/assets
-  FILES_MATCHING PATTERN "atlas_*.png" PATTERN "*.wav" PATTERN "*.ttf")
+  FILES_MATCHING PATTERN "atlas_*.png" PATTERN "*.ogg" PATTERN "*.ttf")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/brakmoor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 

@@ -21,7 +21,7 @@ done
 for size in 16 24 32 48 64 128 256; do
   [ -f "$usr/share/icons/hicolor/${size}x${size}/apps/brakmoor.png" ] || { echo "missing the ${size}px icon"; exit 1; }
 done
-ls "$usr"/share/brakmoor/assets/atlas_*.png "$usr"/share/brakmoor/assets/fonts/*.ttf "$usr"/share/brakmoor/assets/sounds/*.wav >/dev/null
+ls "$usr"/share/brakmoor/assets/atlas_*.png "$usr"/share/brakmoor/assets/fonts/*.ttf "$usr"/share/brakmoor/assets/sounds/*.ogg >/dev/null
 desktop-file-validate "$usr/share/applications/brakmoor.desktop"
 
 # No BRAKMOOR_DATA and a fresh preference file: the game must say it reads the unpacked data.
