@@ -19,23 +19,67 @@ namespace bm {
 
 // ---------------------------------------------------------------- streamed clips
 
+namespace {
+// A Vorbis decoder with the memory it works in: a block of ours, so that what it takes is bounded and
+// all of it goes when the decoder does (its own allocations can leak on a damaged setup header).
+class VorbisDecoder {
+ public:
+  VorbisDecoder() = default;
+  VorbisDecoder(const VorbisDecoder&) = delete;
+  VorbisDecoder& operator=(const VorbisDecoder&) = delete;
+  ~VorbisDecoder() { Close(); }
+
+  // Opens from memory (bytes outlive the decoder) or from a file, with `extra` bytes of memory for the
+  // comment header (CommentHeaderBytes); on failure the decoder's error code.
+  bool Open(std::span<const uint8_t> bytes, size_t extra, int& code) {
+    return OpenWith(extra, code, [&](const stb_vorbis_alloc* a, int* c) {
+      return stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), c, a);
+    });
+  }
+  bool Open(const std::filesystem::path& file, size_t extra, int& code) {
+    return OpenWith(extra, code, [&](const stb_vorbis_alloc* a, int* c) { return stb_vorbis_open_filename(file.c_str(), c, a); });
+  }
+  stb_vorbis* get() const { return v_; }
+  explicit operator bool() const { return v_ != nullptr; }
+
+ private:
+  // Every stream libvorbis writes sets up in about 220 kB; a larger arena is tried once for other encoders.
+  template <typename OpenFn>
+  bool OpenWith(size_t extra, int& code, OpenFn open) {
+    Close();
+    for (size_t size : {size_t(512) << 10, size_t(4) << 20}) {
+      arena_.assign(size + extra, 0);
+      const stb_vorbis_alloc alloc{arena_.data(), static_cast<int>(arena_.size())};
+      code = 0;
+      v_ = open(&alloc, &code);
+      if (v_ || code != VORBIS_outofmem) break;
+    }
+    if (!v_) arena_ = {};
+    return v_ != nullptr;
+  }
+  void Close() {
+    if (v_) stb_vorbis_close(v_);
+    v_ = nullptr;
+  }
+  std::vector<char> arena_;
+  stb_vorbis* v_ = nullptr;
+};
+
+// Opens a streamed clip's file once it is checked again as at loading (it may have changed since).
+bool OpenStreamedOgg(const ClipData& clip, VorbisDecoder& v);
+}  // namespace
+
 // A streamed clip's open file and the piece of it last read, decoded.
 struct ClipReader {
   static constexpr uint64_t kPieceFrames = 16384;  // about 0.4 s: a few reads a second
   std::ifstream in;                                // a WAV file
-  stb_vorbis* vorbis = nullptr;                    // an Ogg file's decoder
+  VorbisDecoder vorbis;                            // an Ogg file's decoder
   uint64_t decodedTo = 0;                          // the frame the decoder gives next
   bool opened = false, warned = false;
   uint64_t start = 0;  // first frame held in `piece`
   std::vector<float> piece;
   std::vector<float> scratch;  // the decoder's per-channel output
 
-  ClipReader() = default;
-  ClipReader(const ClipReader&) = delete;
-  ClipReader& operator=(const ClipReader&) = delete;
-  ~ClipReader() {
-    if (vorbis) stb_vorbis_close(vorbis);
-  }
   void Warn(const ClipData& clip) {
     if (warned) return;
     warned = true;
@@ -87,8 +131,7 @@ uint64_t ReadVorbisMono(stb_vorbis* v, int channels, float* out, uint64_t n, std
 void ReadOggPiece(const ClipData& clip, ClipReader& r, uint64_t pos, uint64_t count) {
   if (!r.opened) {
     r.opened = true;
-    int error = 0;
-    r.vorbis = stb_vorbis_open_filename(clip.file.c_str(), &error, nullptr);
+    OpenStreamedOgg(clip, r.vorbis);
     r.decodedTo = 0;
   }
   std::vector<float> next(count, 0.0f);
@@ -103,7 +146,7 @@ void ReadOggPiece(const ClipData& clip, ClipReader& r, uint64_t pos, uint64_t co
   if (!r.vorbis) return r.Warn(clip);
   const uint64_t from = pos + have;
   if (r.decodedTo > from) {
-    if (!stb_vorbis_seek_start(r.vorbis)) {
+    if (!stb_vorbis_seek_start(r.vorbis.get())) {
       r.decodedTo = UINT64_MAX;  // unknown: the next piece tries the start again
       return r.Warn(clip);
     }
@@ -112,11 +155,11 @@ void ReadOggPiece(const ClipData& clip, ClipReader& r, uint64_t pos, uint64_t co
   std::vector<float> skipped;
   while (r.decodedTo < from) {
     skipped.resize(std::min<uint64_t>(ClipReader::kPieceFrames, from - r.decodedTo));
-    const uint64_t got = ReadVorbisMono(r.vorbis, clip.channels, skipped.data(), skipped.size(), r.scratch);
+    const uint64_t got = ReadVorbisMono(r.vorbis.get(), clip.channels, skipped.data(), skipped.size(), r.scratch);
     r.decodedTo += got;
     if (got < skipped.size()) return r.Warn(clip);
   }
-  const uint64_t got = ReadVorbisMono(r.vorbis, clip.channels, r.piece.data() + have, count - have, r.scratch);
+  const uint64_t got = ReadVorbisMono(r.vorbis.get(), clip.channels, r.piece.data() + have, count - have, r.scratch);
   r.decodedTo += got;
   if (have + got < count) r.Warn(clip);
 }
@@ -363,6 +406,7 @@ struct OggFormat {
   int channels = 0;
   uint32_t rate = 0;
   uint64_t frames = 0;  // the last page's granule position: frames at the file's rate
+  size_t arenaExtra = 0;  // the decoder's memory for the comment header
 };
 
 constexpr uint64_t kMaxOggFrames = 30ull * 60 * 192000;  // half an hour at the highest rate taken
@@ -382,58 +426,79 @@ std::string VorbisError(int code) {
   }
 }
 
-// Walks every page (whole, one stream, checksums right, ending in an end-of-stream page), then opens the
-// decoder on the image. Returns the open decoder (closed by the caller) or nullptr and the reason.
-stb_vorbis* OpenOgg(std::span<const uint8_t> bytes, OggFormat& out, std::string& error) {
+// The bytes the decoder sets aside for the comment header (vendor and comments, each rounded up to 8
+// bytes as it allocates them), or nullopt when a length in it runs past the packet. The decoder trusts
+// these lengths: one past the packet's end makes it write outside its memory, so they are checked here.
+std::optional<size_t> CommentHeaderBytes(const std::vector<uint8_t>& packet) {
+  auto round8 = [](uint64_t n) { return (n + 7) & ~uint64_t(7); };
+  if (packet.size() < 7 || packet[0] != 3 || !std::equal(packet.begin() + 1, packet.begin() + 7, "vorbis")) return std::nullopt;
+  size_t at = 7;
+  auto length = [&](uint64_t& n) {
+    if (packet.size() - at < 4) return false;
+    n = Le32(packet.data() + at);
+    at += 4;
+    return true;
+  };
+  uint64_t vendor = 0, count = 0;
+  if (!length(vendor) || vendor > packet.size() - at) return std::nullopt;
+  at += vendor;
+  if (!length(count) || count > (packet.size() - at) / 4) return std::nullopt;
+  uint64_t bytes = round8(vendor + 1) + round8(8 * count);
+  for (uint64_t i = 0; i < count; ++i) {
+    uint64_t n = 0;
+    if (!length(n) || n > packet.size() - at) return std::nullopt;
+    at += n;
+    bytes += round8(n + 1);
+  }
+  return static_cast<size_t>(bytes);
+}
+
+// Walks every page (whole, one stream, checksums right, packets continued as their pages say, ending
+// in an end-of-stream page) and the comment header, then opens the decoder on the image. On failure:
+// false and the reason.
+bool OpenOgg(std::span<const uint8_t> bytes, VorbisDecoder& v, OggFormat& out, std::string& error) {
   if (bytes.size() < 4 || !Tag(bytes.data(), "OggS")) {
     error = "not an Ogg file";
-    return nullptr;
+    return false;
   }
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
     error = "too large";
-    return nullptr;
+    return false;
   }
   size_t at = 0;
   int pages = 0;
   uint32_t serial = 0;
-  bool ended = false;
+  bool ended = false, midPacket = false;
   uint64_t granule = 0;
+  int packets = 0;  // packets completed so far
+  std::vector<uint8_t> comment;  // the second packet
+  auto fail = [&](const std::string& what) {
+    error = what;
+    return false;
+  };
+  auto page_ = [&] { return "page " + std::to_string(pages + 1); };
   while (at < bytes.size()) {
     const uint8_t* page = bytes.data() + at;
     const size_t left = bytes.size() - at;
-    const std::string where = "page " + std::to_string(pages + 1);
-    if (ended) {
-      error = "data after its end-of-stream page";
-      return nullptr;
-    }
-    if (left < 27 || (Tag(page, "OggS") && left < 27u + page[26])) {
-      error = "cut short inside " + where;
-      return nullptr;
-    }
-    if (!Tag(page, "OggS")) {
-      error = where + " does not start where the previous one ends (damaged)";
-      return nullptr;
-    }
-    if (page[4] != 0) {
-      error = where + " has Ogg version " + std::to_string(page[4]);
-      return nullptr;
-    }
+    if (ended) return fail("data after its end-of-stream page");
+    if (left < 27 || (Tag(page, "OggS") && left < 27u + page[26])) return fail("cut short inside " + page_());
+    if (!Tag(page, "OggS")) return fail(page_() + " does not start where the previous one ends (damaged)");
+    if (page[4] != 0) return fail(page_() + " has Ogg version " + std::to_string(page[4]));
     const size_t segments = page[26];
     size_t body = 0;
     for (size_t i = 0; i < segments; ++i) body += page[27 + i];
     const size_t size = 27 + segments + body;
-    if (size > left) {
-      error = "cut short inside " + where;
-      return nullptr;
-    }
-    if (OggCrc(page, size, page + 22) != Le32(page + 22)) {
-      error = where + " fails its checksum (damaged)";
-      return nullptr;
-    }
+    if (size > left) return fail("cut short inside " + page_());
+    if (OggCrc(page, size, page + 22) != Le32(page + 22)) return fail(page_() + " fails its checksum (damaged)");
     const uint32_t pageSerial = Le32(page + 14);
-    if (pages > 0 && pageSerial != serial) {
-      error = "holds more than one stream";
-      return nullptr;
+    if (pages > 0 && pageSerial != serial) return fail("holds more than one stream");
+    if (((page[5] & 0x01) != 0) != midPacket) return fail(page_() + " does not continue its packet as it says (damaged)");
+    const uint8_t* data = page + 27 + segments;
+    for (size_t i = 0; i < segments; ++i) {
+      if (packets == 1) comment.insert(comment.end(), data, data + page[27 + i]);
+      data += page[27 + i];
+      midPacket = page[27 + i] == 255;
+      if (!midPacket) ++packets;
     }
     serial = pageSerial;
     granule = uint64_t(Le32(page + 6)) | (uint64_t(Le32(page + 10)) << 32);
@@ -441,39 +506,44 @@ stb_vorbis* OpenOgg(std::span<const uint8_t> bytes, OggFormat& out, std::string&
     ++pages;
     at += size;
   }
-  if (!ended) {
-    error = "cut short: no end-of-stream page";
-    return nullptr;
-  }
-  if (granule > kMaxOggFrames) {
-    error = granule == UINT64_MAX ? "no length on its last page" : "longer than half an hour";
-    return nullptr;
-  }
+  if (!ended) return fail("cut short: no end-of-stream page");
+  if (granule > kMaxOggFrames) return fail(granule == UINT64_MAX ? "no length on its last page" : "longer than half an hour");
+  const std::optional<size_t> commentBytes = packets >= 2 ? CommentHeaderBytes(comment) : std::nullopt;
+  if (!commentBytes) return fail("its comment header is damaged");
   int code = 0;
-  stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &code, nullptr);
-  if (!v) {
-    error = VorbisError(code);
-    return nullptr;
-  }
-  const stb_vorbis_info info = stb_vorbis_get_info(v);
-  if (info.channels < 1 || info.channels > kMaxVorbisChannels || info.sample_rate < 1000 || info.sample_rate > 192000) {
-    error = "sample rate " + std::to_string(info.sample_rate) + " or " + std::to_string(info.channels) +
-            " channels out of range";
-    stb_vorbis_close(v);
-    return nullptr;
-  }
+  if (!v.Open(bytes, *commentBytes, code)) return fail(VorbisError(code));
+  const stb_vorbis_info info = stb_vorbis_get_info(v.get());
+  if (info.channels < 1 || info.channels > kMaxVorbisChannels || info.sample_rate < 1000 || info.sample_rate > 192000)
+    return fail("sample rate " + std::to_string(info.sample_rate) + " or " + std::to_string(info.channels) +
+                " channels out of range");
   out.channels = info.channels;
   out.rate = info.sample_rate;
   out.frames = granule;
-  return v;
+  out.arenaExtra = *commentBytes;
+  return true;
+}
+
+bool OpenStreamedOgg(const ClipData& clip, VorbisDecoder& v) {
+  std::ifstream in(clip.file, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  OggFormat format;
+  std::string error;
+  bool ok = false;
+  {
+    VorbisDecoder check;
+    ok = OpenOgg(bytes, check, format, error) && format.channels == clip.channels &&
+         format.rate == static_cast<uint32_t>(AudioMixer::kSampleRate);
+  }
+  int code = 0;
+  return ok && v.Open(clip.file, format.arenaExtra, code);
 }
 
 }  // namespace
 
 std::optional<std::vector<float>> AudioMixer::DecodeOgg(std::span<const uint8_t> bytes, std::string& error) {
   OggFormat format;
-  stb_vorbis* v = OpenOgg(bytes, format, error);
-  if (!v) return std::nullopt;
+  VorbisDecoder v;
+  if (!OpenOgg(bytes, v, format, error)) return std::nullopt;
   // The last page's position is the length: decoding stops there, whatever the packets would give. The
   // buffer grows with what really decodes, never to a size a damaged header merely claims.
   constexpr uint64_t kStep = 1 << 16;
@@ -483,11 +553,10 @@ std::optional<std::vector<float>> AudioMixer::DecodeOgg(std::span<const uint8_t>
   while (got < format.frames) {
     const uint64_t want = std::min(kStep, format.frames - got);
     mono.resize(got + want);
-    const uint64_t n = ReadVorbisMono(v, format.channels, mono.data() + got, want, scratch);
+    const uint64_t n = ReadVorbisMono(v.get(), format.channels, mono.data() + got, want, scratch);
     got += n;
     if (n < want) break;
   }
-  stb_vorbis_close(v);
   mono.resize(got);
   if (got < format.frames) {
     error = "its audio stops after " + std::to_string(got) + " of its " + std::to_string(format.frames) +
@@ -517,9 +586,7 @@ std::shared_ptr<ClipData> LoadSoundFile(const std::filesystem::path& path, std::
   auto clip = std::make_shared<ClipData>();
   if (path.extension() == ".ogg") {
     OggFormat format;
-    stb_vorbis* v = OpenOgg(bytes, format, error);
-    if (!v) return nullptr;
-    stb_vorbis_close(v);
+    if (VorbisDecoder v; !OpenOgg(bytes, v, format, error)) return nullptr;
     if (LongAtMixerRate(format.rate, format.frames)) {
       clip->file = path;
       clip->format = ClipData::Format::Ogg;

@@ -400,6 +400,21 @@ TEST(AudioOgg, RefusesBadFilesWithTheReason) {
     edit(b);
     return b;
   };
+  // The comment header's vendor length set past its packet, the page's checksum made right again: the
+  // decoder would write outside its memory if it were handed this.
+  const std::vector<uint8_t> hugeVendor = edited([](auto& b) {
+    const size_t page2 = 27 + 1 + 30, body = page2 + 27 + b[page2 + 26];
+    for (int i = 0; i < 4; ++i) b[body + 7 + static_cast<size_t>(i)] = 0xff;
+    size_t size = body - page2;
+    for (size_t i = 0; i < b[page2 + 26]; ++i) size += b[page2 + 27 + i];
+    for (int i = 0; i < 4; ++i) b[page2 + 22 + static_cast<size_t>(i)] = 0;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+      crc ^= uint32_t(b[page2 + i]) << 24;
+      for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) b[page2 + 22 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+  });
   struct Case {
     std::vector<uint8_t> bytes;
     const char* reason;
@@ -412,6 +427,7 @@ TEST(AudioOgg, RefusesBadFilesWithTheReason) {
       {edited([](auto& b) { b[b.size() / 2] ^= 0x40; }), "fails its checksum"},
       {edited([&](auto& b) { b.insert(b.end(), good.begin(), good.begin() + 100); }), "data after its end-of-stream page"},
       {edited([](auto& b) { b[4] = 1; }), "page 1 has Ogg version 1"},
+      {hugeVendor, "its comment header is damaged"},
   };
   for (const Case& c : cases) {
     error.clear();
