@@ -384,6 +384,23 @@ TEST(AudioOgg, BuiltClipsDecodeToTheWavTheyCameFrom) {
 }
 #endif
 
+// A stereo file at half the mixer's rate (0.1 s of a 300 Hz tone on the left, silence on the right):
+// the channels are averaged and the rate doubled, as for WAV files.
+TEST(AudioOgg, DecodesStereoAtOtherRatesToMonoAtTheMixersRate) {
+  std::string error;
+  const auto got = AudioMixer::DecodeOgg(
+      ReadBytes(std::filesystem::path(BRAKMOOR_SOURCE_DIR) / "tests/engine/fixtures/stereo_22050_left_tone.ogg"), error);
+  ASSERT_TRUE(got) << error;
+  ASSERT_EQ(got->size(), 4410u);
+  double signal = 0, noise = 0;
+  for (size_t i = 100; i + 100 < got->size(); ++i) {
+    const double expect = 0.5 * 16000 / 32768 * std::sin(2 * M_PI * 300 * static_cast<double>(i) / 44100);
+    signal += expect * expect;
+    noise += ((*got)[i] - expect) * ((*got)[i] - expect);
+  }
+  EXPECT_GT(10 * std::log10(signal / noise), 25);
+}
+
 TEST(AudioOgg, RefusesBadFilesWithTheReason) {
   const std::vector<uint8_t> good = ReadBytes(kBuiltSounds / "coin.ogg");
   ASSERT_GT(good.size(), 1000u);
