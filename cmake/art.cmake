@@ -47,6 +47,8 @@ endmacro()
 # The HUD's rarely shown panels sit in a folder of their own, so the sharper set keeps the HUD on one page.
 # Groups are the folders under assets/art; folders not listed here follow in name order.
 set(ART_GROUP_ORDER units effects decor ui ui/panels menu map_thumbs)
+# Groups of wholly opaque pictures (the menu's map thumbnails): a page holding only these is a JPEG.
+set(ART_OPAQUE_GROUPS map_thumbs)
 set(ART_GROUPS)
 
 # Records that `png` (and its sharper twin `hd_png`) is packed with `group`.
@@ -158,8 +160,12 @@ foreach(group ${_art_order})
   endif()
   list(JOIN ART_GROUP_${_art_gid}_PNGS "\n" _art_text)
   list(JOIN ART_GROUP_${_art_gid}_HD_PNGS "\n" _art_hd_text)
-  string(APPEND ART_LIST_TEXT "@group ${group}\n${_art_text}\n")
-  string(APPEND ART_HD_LIST_TEXT "@group ${group}\n${_art_hd_text}\n")
+  set(_art_flags "")
+  if(group IN_LIST ART_OPAQUE_GROUPS)
+    set(_art_flags " jpeg")
+  endif()
+  string(APPEND ART_LIST_TEXT "@group ${group}${_art_flags}\n${_art_text}\n")
+  string(APPEND ART_HD_LIST_TEXT "@group ${group}${_art_flags}\n${_art_hd_text}\n")
 endforeach()
 list(JOIN ART_GROUND_PNGS "\n" _art_text)
 set(ART_GROUND_LIST ${ART_GROUND_PNG_DIR}/atlas_inputs.txt)

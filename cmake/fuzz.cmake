@@ -2,7 +2,7 @@
 # scripts. Each is also a CTest test that fuzzes for BRAKMOOR_FUZZ_SECONDS from the seed corpus in
 # fuzz/corpus/<target> plus the crash regressions in fuzz/regressions/<target>.
 set(BRAKMOOR_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs as a test")
-set(FUZZ_TARGETS enemies map towers items layout config prefs script)
+set(FUZZ_TARGETS enemies map towers items layout config prefs script sound)
 foreach(name ${FUZZ_TARGETS})
   add_executable(fuzz_${name} ${PROJECT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp)
   target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -20,3 +20,11 @@ foreach(name ${FUZZ_TARGETS})
   set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 600)
 endforeach()
 target_link_libraries(fuzz_script PRIVATE brakmoor_tools)
+# The decoder's own source, instrumented, in place of Debian's prebuilt library (its definitions win at link time).
+# Two of its habits on a damaged setup header are left unchecked, both defined on the machines it runs on: it
+# shifts a negative byte (the end-of-packet mark, -1) left, which GCC (the desktop library's compiler)
+# defines; and it casts an overlarge float to int while sizing a codebook, which x86 and WebAssembly turn
+# into INT_MIN and which the decoder then refuses. Memory errors stay checked.
+target_sources(fuzz_sound PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/stb_vorbis_impl.c)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/fuzz/stb_vorbis_impl.c PROPERTIES COMPILE_OPTIONS
+  "-w;-fno-sanitize=shift-base,float-cast-overflow")

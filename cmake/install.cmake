@@ -32,8 +32,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADI
   FILES_MATCHING PATTERN "*.json")
 # Both atlas sets (manifests and pages), the map grounds, the sounds and the font.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brakmoor/assets
-  FILES_MATCHING PATTERN "atlas.json" PATTERN "atlas_*.png" PATTERN "map_ground_*.jpg" PATTERN "*.wav" PATTERN "*.ogg"
-  PATTERN "*.ttf")
+  FILES_MATCHING PATTERN "atlas.json" PATTERN "atlas_*.png" PATTERN "atlas_*.jpg" PATTERN "map_ground_*.jpg" PATTERN "*.ogg" PATTERN "*.ttf")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/brakmoor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The licences: the game's own (zlib), the font's, and the Debian copyright file that names both.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/LICENSE.font ${PROJECT_SOURCE_DIR}/packaging/copyright

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libbox2d-dev nlohmann-json3-dev libstb-dev librsvg2-bin fonts-dejavu-core
+  libsdl2-dev libbox2d-dev nlohmann-json3-dev libstb-dev vorbis-tools librsvg2-bin fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev desktop-file-utils
   clang libclang-rt-14-dev

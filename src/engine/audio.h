@@ -1,7 +1,8 @@
 // Audio: AudioSource components that play named clips, and the AudioMixer that holds the clip bank and the voices.
 //
-// Short clips (effects) are held decoded; long ones (music) stay in their file and are read a piece
-// at a time while they play, so a few minutes of music cost a small buffer instead of tens of MB.
+// Clips come from Ogg Vorbis (the built game's sound) or 16-bit PCM WAV files. Short clips (effects)
+// are held decoded; long ones (music) stay in their file and are decoded a piece at a time while they
+// play, so a few minutes of music cost a small buffer instead of tens of MB.
 //
 // The mixer runs on the main thread. The engine advances it once per frame by the real frame time; every
 // playing source moves on by that span. Only when an output (a device backend) is attached are samples
@@ -28,14 +29,16 @@ namespace bm {
 class AudioMixer;
 struct ClipReader;
 
-// One clip of the bank: mono samples at the mixer's rate, held whole or read from a WAV file's
-// 16-bit PCM data (at the mixer's rate) as it plays.
+// One clip of the bank: mono samples at the mixer's rate, held whole or read as it plays from a file
+// at the mixer's rate: a WAV file's 16-bit PCM data or an Ogg Vorbis stream.
 struct ClipData {
+  enum class Format { Wav, Ogg };
   std::vector<float> samples;  // held whole when `file` is empty
   std::filesystem::path file;
-  uint64_t dataOffset = 0;  // bytes into the file where the sample data starts
+  Format format = Format::Wav;
+  uint64_t dataOffset = 0;  // WAV: bytes into the file where the sample data starts
   uint64_t frames = 0;      // the streamed clip's length
-  int channels = 1;         // stereo frames are averaged to mono, as when decoded whole
+  int channels = 1;         // channels are averaged to mono, as when decoded whole
   bool streamed() const { return !file.empty(); }
   uint64_t length() const { return streamed() ? frames : samples.size(); }
 };
@@ -95,14 +98,19 @@ class AudioMixer {
   // True for a clip read from its file while it plays rather than held decoded.
   bool IsStreamed(std::string_view name) const;
 
-  // WAV files at the mixer's rate longer than this are streamed from their file.
+  // Files at the mixer's rate longer than this are streamed from their file.
   static constexpr double kStreamFromSeconds = 8;
-  // Loads every *.wav file of a folder as a clip named by its file stem. A bad file is skipped with one
-  // log line naming the file and the reason (once per file for the mixer's life). Returns the clips loaded.
-  int LoadWavFolder(const std::filesystem::path& dir);
+  // Loads every *.ogg and *.wav file of a folder as a clip named by its file stem, skipping names the
+  // bank already holds, so calling it again as more files arrive costs a folder listing. A bad file is
+  // skipped with one log line naming the file and the reason; it is tried again only once its size
+  // changes. Returns the clips this call loaded.
+  int LoadSoundFolder(const std::filesystem::path& dir);
   // Decodes a 16-bit PCM mono or stereo WAV image to mono samples at kSampleRate (stereo averaged,
   // other rates resampled linearly). On failure: nullopt and the reason in error.
   static std::optional<std::vector<float>> DecodeWav(std::span<const uint8_t> bytes, std::string& error);
+  // Decodes a whole Ogg Vorbis image to mono samples at kSampleRate (channels averaged, other rates
+  // resampled linearly). Damaged, cut-short or hostile bytes give nullopt and the reason in error.
+  static std::optional<std::vector<float>> DecodeOgg(std::span<const uint8_t> bytes, std::string& error);
 
   // --- Voices ---
   // Moves every playing source on by realSeconds; first mixes that span into the output if one is attached.
@@ -124,7 +132,8 @@ class AudioMixer {
 
   std::unordered_map<std::string, std::shared_ptr<const ClipData>> clips_;
   std::vector<AudioSource*> voices_;
-  std::set<std::string, std::less<>> reported_;  // missing clips and bad files already logged
+  std::set<std::string, std::less<>> reported_;  // missing clips and absent folders already logged
+  std::unordered_map<std::string, uintmax_t> refused_;  // bad files by path, with the size they had
   double frameClock_ = 0;                        // frames of real time so far, with the fraction
   int64_t framesDone_ = 0;
   std::vector<float> mixBuffer_;

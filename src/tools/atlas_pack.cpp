@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kWhite = "white";
 constexpr int kWhiteSide = 8;
+constexpr int kDefaultJpegQuality = 88;
 
 std::string PathText(const fs::path& p) { return p.string(); }
 
@@ -86,6 +88,11 @@ std::vector<AtlasPageSize> PackRects(std::vector<AtlasRect>& rects, const AtlasP
     first = last;
     if (group.empty()) continue;
     const int page = static_cast<int>(pages.size());
+    const bool apart = rects[group.front()].apart;
+    if (!open.empty() && apart) {  // an apart group shares no page: close the open one as it is
+      pages.push_back(openUsed);
+      open.clear();
+    }
     if (!open.empty()) {
       std::vector<size_t> both = open;
       both.insert(both.end(), group.begin(), group.end());
@@ -113,6 +120,10 @@ std::vector<AtlasPageSize> PackRects(std::vector<AtlasRect>& rects, const AtlasP
       }
       pages.push_back(used);
       pending = std::move(left);
+    }
+    if (apart && !open.empty()) {  // nor does a later group join its last page
+      pages.push_back(openUsed);
+      open.clear();
     }
   }
   if (!open.empty()) pages.push_back(openUsed);
@@ -228,17 +239,19 @@ RgbaImage WhiteImage() {
   return img;
 }
 
-// Removes pages left by an earlier, larger build ("atlas_<n>.png" with n past the new count).
-void RemoveStalePages(const fs::path& outDir, size_t pageCount) {
+// Removes pages an earlier build left ("atlas_<n>.png" or ".jpg" that the new manifest does not name).
+void RemoveStalePages(const fs::path& outDir, const std::vector<std::string>& pageNames) {
   std::error_code ec;
   for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() <= 10 || name.rfind("atlas_", 0) != 0 || name.substr(name.size() - 4) != ".png") continue;
+    if (name.size() <= 10 || name.rfind("atlas_", 0) != 0) continue;
+    const std::string ext = name.substr(name.size() - 4);
+    if (ext != ".png" && ext != ".jpg") continue;
     const std::string digits = name.substr(6, name.size() - 10);
     size_t n = 0;
     auto [end_ptr, err] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (err != std::errc() || end_ptr != digits.data() + digits.size()) continue;
-    if (n >= pageCount) {
+    if (std::find(pageNames.begin(), pageNames.end(), name) == pageNames.end()) {
       std::error_code rm;
       fs::remove(it->path(), rm);
     }
@@ -270,10 +283,12 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
   std::vector<Input> inputs;
   inputs.reserve(files.size() + 1);
   std::vector<std::string> groups;  // in order of first appearance
+  std::set<int> jpegGroups;          // groups of opaque pictures
   for (const AtlasInput& in : files) {
     auto found = std::find(groups.begin(), groups.end(), in.group);
     if (found == groups.end()) found = groups.insert(groups.end(), in.group);
     inputs.push_back({in.file.stem().string(), in.file, static_cast<int>(found - groups.begin()), in.alone});
+    if (in.jpeg) jpegGroups.insert(static_cast<int>(found - groups.begin()));
   }
   std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) {
     return a.name != b.name ? a.name < b.name : a.file < b.file;
@@ -310,6 +325,7 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
     AtlasRect rect{in.name, w, h};
     rect.group = in.group;
     rect.alone = in.alone;
+    rect.apart = jpegGroups.count(in.group) > 0;  // a JPEG page holds nothing else
     rects.push_back(rect);
     byName[in.name] = &in;
   }
@@ -332,8 +348,20 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
 
   nlohmann::json manifest;
   manifest["pages"] = nlohmann::json::array();
+  // A page is a JPEG when the whole atlas is, or when everything on it is an opaque group's.
+  std::vector<bool> jpegPage(pages.size(), jpeg);
+  for (size_t page = 0; page < pages.size() && !jpeg; ++page) {
+    bool any = false, all = true;
+    for (const AtlasRect& r : rects) {
+      if (r.page != static_cast<int>(page)) continue;
+      any = true;
+      all = all && r.name != kWhite && jpegGroups.count(r.group) > 0;
+    }
+    jpegPage[page] = any && all;
+  }
+  const int quality = options.jpegQuality > 0 ? options.jpegQuality : kDefaultJpegQuality;
   std::vector<std::string> pageNames;
-  for (size_t page = 0; page < pages.size(); ++page) pageNames.push_back(jpeg ? JpegPageName(page, rects) : PageName(page));
+  for (size_t page = 0; page < pages.size(); ++page) pageNames.push_back(jpegPage[page] ? JpegPageName(page, rects) : PageName(page));
   // Composes and writes one page; returns an error line, empty on success.
   auto writePage = [&](size_t page) -> std::string {
     RgbaImage img;
@@ -354,8 +382,8 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
       BlitExtruded(img, src, r.x, r.y, own ? 0 : options.padding);
     }
     const fs::path pagePath = outDir / pageNames[page];
-    const bool written = jpeg ? stbi_write_jpg(PathText(pagePath).c_str(), img.w, img.h, 3, OpaqueRgb(img).data(),
-                                               options.jpegQuality) != 0
+    const bool written = jpegPage[page] ? stbi_write_jpg(PathText(pagePath).c_str(), img.w, img.h, 3, OpaqueRgb(img).data(),
+                                                         quality) != 0
                               : stbi_write_png(PathText(pagePath).c_str(), img.w, img.h, 4, img.pixels.data(), img.w * 4) != 0;
     if (!written) return PathText(pagePath) + ": cannot write the page";
     return {};
@@ -412,7 +440,7 @@ bool BuildAtlas(const std::vector<AtlasInput>& files, const fs::path& outDir, do
     error = PathText(target) + ": cannot write the manifest: " + ec.message();
     return false;
   }
-  if (!jpeg) RemoveStalePages(outDir, pages.size());
+  RemoveStalePages(outDir, pageNames);
   return true;
 }
 
@@ -426,27 +454,32 @@ bool ReadList(const fs::path& list, std::vector<AtlasInput>& out, std::string& e
     return false;
   }
   std::string line, group;
-  bool alone = false;
+  bool alone = false, jpeg = false;
   for (int number = 1; std::getline(in, line); ++number) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
     if (line[start] == '@') {
       std::istringstream words(line.substr(start));
-      std::string directive, name, flag, extra;
-      words >> directive >> name >> flag >> extra;
-      if (directive != "@group" || name.empty() || (!flag.empty() && flag != "alone") || !extra.empty()) {
-        error = PathText(list) + ":" + std::to_string(number) + ": expected \"@group NAME\" or \"@group NAME alone\"";
+      std::string directive, name, flag, extra, more;
+      words >> directive >> name >> flag >> extra >> more;
+      if (flag == "jpeg" && extra.empty()) std::swap(flag, extra);  // "@group NAME jpeg"
+      const bool flagOk = flag.empty() || flag == "alone";
+      const bool extraOk = extra.empty() || extra == "jpeg";
+      if (directive != "@group" || name.empty() || !flagOk || !extraOk || !more.empty()) {
+        error = PathText(list) + ":" + std::to_string(number) +
+                ": expected \"@group NAME\", \"@group NAME alone\" (either may end with \"jpeg\")";
         return false;
       }
       group = name;
       alone = flag == "alone";
+      jpeg = extra == "jpeg";
       continue;
     }
     fs::path p = line.substr(start);
     // Relative entries are taken from the list file's own folder, not the working directory.
     if (p.is_relative()) p = list.parent_path() / p;
-    out.push_back({std::move(p), group, alone});
+    out.push_back({std::move(p), group, alone, jpeg});
   }
   return true;
 }

@@ -27,6 +27,7 @@ struct AtlasRect {
   int page = -1, x = 0, y = 0;
   int group = 0;       // groups are packed in ascending order
   bool alone = false;  // a page of its own, whatever its size (map grounds: opaque pages draw unblended)
+  bool apart = false;  // the group shares its pages with no other group (opaque groups, written as JPEG)
 };
 
 struct AtlasPageSize {
@@ -58,6 +59,7 @@ struct AtlasInput {
   std::filesystem::path file;
   std::string group;
   bool alone = false;
+  bool jpeg = false;  // opaque pictures: a page holding only such groups is written as a JPEG
 };
 
 // Packs the PNG files (sprite name = file stem) plus the built-in 8x8 "white" into
@@ -72,8 +74,9 @@ bool BuildAtlas(const std::vector<std::filesystem::path>& pngs, const std::files
                 std::string& error, const AtlasPackOptions& options = {});
 
 // The command line: `--out DIR [--scale S] [--jpeg QUALITY] [--list FILE] [IN.png...]`. In a list file a line
-// "@group NAME" puts the files after it in page group NAME, and "@group NAME alone" gives each of
-// them a page of its own. Returns 0 on success, 2 with one line on err for bad arguments or bad inputs.
+// "@group NAME" puts the files after it in page group NAME, "@group NAME alone" gives each of
+// them a page of its own, and a last word "jpeg" marks the group's pictures opaque: a page that holds
+// nothing else is written as a JPEG (of --jpeg's quality, 88 by default). Returns 0 on success, 2 with one line on err for bad arguments or bad inputs.
 int RunAtlasTool(const std::vector<std::string>& args, std::ostream& err);
 
 }  // namespace bm

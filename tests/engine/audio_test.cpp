@@ -1,7 +1,8 @@
-// Tests for the audio mixer and sources: mixing, looping, ending, the output span and WAV loading.
+// Tests for the audio mixer and sources: mixing, looping, ending, the output span, WAV and Ogg Vorbis loading.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -187,6 +188,19 @@ std::vector<uint8_t> Wav(int channels, uint32_t rate, int bits, const std::vecto
   return b;
 }
 
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The game's built clips, as the game reads them.
+const std::filesystem::path kBuiltSounds = std::filesystem::path(BRAKMOOR_ASSET_DIR) / "sounds";
+
 TEST(AudioWav, DecodesMonoStereoAndOtherRates) {
   struct Case {
     const char* what;
@@ -236,27 +250,37 @@ TEST(AudioWav, FolderLoadsGoodFilesAndNamesEachBadOneOnce) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("brakmoor_audio_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                       static_cast<std::streamsize>(bytes.size()));
-  };
-  write("click.wav", Wav(1, 44100, 16, {100, 200}));
-  write("broken.wav", {'n', 'o', 'p', 'e'});
-  write("notes.txt", {'x'});
+  const std::vector<uint8_t> coin = ReadBytes(kBuiltSounds / "coin.ogg");
+  ASSERT_FALSE(coin.empty());
+  WriteBytes(dir / "click.wav", Wav(1, 44100, 16, {100, 200}));
+  WriteBytes(dir / "broken.wav", {'n', 'o', 'p', 'e'});
+  WriteBytes(dir / "coin.ogg", coin);
+  WriteBytes(dir / "late.ogg", std::vector<uint8_t>(coin.begin(), coin.begin() + coin.size() / 2));  // still arriving
+  WriteBytes(dir / "notes.txt", {'x'});
 
   Log::SetEchoToStderr(false);
   Log::ClearCapture();
   Engine engine;
-  EXPECT_EQ(engine.audio().LoadWavFolder(dir), 1);
-  EXPECT_TRUE(engine.audio().HasClip("click"));
-  EXPECT_NEAR(engine.audio().ClipLength("click"), 2.0 / 44100, 1e-9);
-  EXPECT_EQ(engine.audio().ClipCount(), 1u);
-  ASSERT_EQ(Log::Captured().size(), 1u);
-  EXPECT_TRUE(Log::Contains("broken.wav: not a RIFF/WAVE file"));
-  engine.audio().LoadWavFolder(dir);
-  EXPECT_EQ(Log::Captured().size(), 1u) << "a bad file is named once";
+  AudioMixer& mixer = engine.audio();
+  EXPECT_EQ(mixer.LoadSoundFolder(dir), 2);
+  EXPECT_TRUE(mixer.HasClip("click"));
+  EXPECT_NEAR(mixer.ClipLength("click"), 2.0 / 44100, 1e-9);
+  EXPECT_TRUE(mixer.HasClip("coin"));
+  EXPECT_FALSE(mixer.IsStreamed("coin"));
+  EXPECT_EQ(mixer.ClipCount(), 2u);
+  ASSERT_EQ(Log::Captured().size(), 2u);
+  EXPECT_TRUE(Log::Contains("broken.wav: not a RIFF/WAVE file, skipped"));
+  EXPECT_TRUE(Log::Contains("late.ogg: cut short inside page"));
 
-  engine.audio().LoadWavFolder(dir / "absent");
+  EXPECT_EQ(mixer.LoadSoundFolder(dir), 0) << "loaded clips and unchanged bad files are passed over";
+  EXPECT_EQ(Log::Captured().size(), 2u) << "a bad file is named once";
+  // The file finishes arriving: the next call picks it up, and only it.
+  WriteBytes(dir / "late.ogg", coin);
+  EXPECT_EQ(mixer.LoadSoundFolder(dir), 1);
+  EXPECT_NEAR(mixer.ClipLength("late"), mixer.ClipLength("coin"), 1e-9);
+  EXPECT_EQ(Log::Captured().size(), 2u);
+
+  mixer.LoadSoundFolder(dir / "absent");
   EXPECT_TRUE(Log::Contains("no sound folder"));
   Log::SetEchoToStderr(true);
   fs::remove_all(dir);
@@ -282,7 +306,7 @@ TEST_F(Mixer, LongFilesPlayFromTheFileAsTheHeldSamplesWould) {
   std::string error;
   const std::vector<float> whole = *AudioMixer::DecodeWav(bytes, error);
 
-  ASSERT_EQ(mixer.LoadWavFolder(dir), 2);
+  ASSERT_EQ(mixer.LoadSoundFolder(dir), 2);
   EXPECT_TRUE(mixer.IsStreamed("music"));
   EXPECT_FALSE(mixer.IsStreamed("click")) << "short effects stay decoded";
   EXPECT_NEAR(mixer.ClipLength("music"), static_cast<double>(frames) / 44100, 1e-9);
@@ -315,6 +339,171 @@ TEST_F(Mixer, LongFilesPlayFromTheFileAsTheHeldSamplesWould) {
   for (float v : gone) EXPECT_EQ(v, 0.0f);
   EXPECT_EQ(Log::Captured().size(), 1u);
   EXPECT_TRUE(Log::Contains("music.wav: could not be read while playing"));
+  Log::SetEchoToStderr(true);
+  fs::remove_all(dir);
+}
+
+
+// ---------------------------------------------------------------- Ogg Vorbis files
+
+#ifdef BRAKMOOR_SOUND_WAV_DIR
+// Every built clip decodes to exactly the frames of the WAV it was encoded from, and to the same sound:
+// the waveform within what the encoder's quality leaves (noisy clips sit lowest, near 15 dB; a shifted or
+// mis-mixed decode lands near 0), and the loudness of every audible 20 ms within 1.5 dB.
+TEST(AudioOgg, BuiltClipsDecodeToTheWavTheyCameFrom) {
+  namespace fs = std::filesystem;
+  int clips = 0;
+  for (const auto& entry : fs::directory_iterator(kBuiltSounds)) {
+    const fs::path& ogg = entry.path();
+    ASSERT_EQ(ogg.extension(), ".ogg") << ogg << ": the game's sound folder holds Ogg clips only";
+    std::string error;
+    const auto wav = AudioMixer::DecodeWav(ReadBytes(fs::path(BRAKMOOR_SOUND_WAV_DIR) / (ogg.stem().string() + ".wav")), error);
+    ASSERT_TRUE(wav) << ogg << ": " << error;
+    const auto got = AudioMixer::DecodeOgg(ReadBytes(ogg), error);
+    ASSERT_TRUE(got) << ogg << ": " << error;
+    ASSERT_EQ(got->size(), wav->size()) << ogg;
+    double signal = 0, noise = 0, worstBlock = 0;
+    constexpr size_t kBlock = 882;
+    for (size_t b = 0; b < got->size(); b += kBlock) {
+      double was = 0, is = 0;
+      for (size_t i = b; i < std::min(got->size(), b + kBlock); ++i) {
+        const double w = (*wav)[i], g = (*got)[i];
+        was += w * w;
+        is += g * g;
+        noise += (g - w) * (g - w);
+      }
+      signal += was;
+      if (was > kBlock * 1e-4)  // louder than -40 dBFS
+        worstBlock = std::max(worstBlock, std::abs(10 * std::log10(std::max(is, 1e-12) / was)));
+    }
+    EXPECT_GT(10 * std::log10(signal / std::max(noise, 1e-12)), 12) << ogg << " decodes too far from its WAV";
+    EXPECT_LT(worstBlock, 1.5) << ogg << ": a stretch's loudness changed by " << worstBlock << " dB";
+    ++clips;
+  }
+  EXPECT_EQ(clips, 39);
+}
+#endif
+
+// A stereo file at half the mixer's rate (0.1 s of a 300 Hz tone on the left, silence on the right):
+// the channels are averaged and the rate doubled, as for WAV files.
+TEST(AudioOgg, DecodesStereoAtOtherRatesToMonoAtTheMixersRate) {
+  std::string error;
+  const auto got = AudioMixer::DecodeOgg(
+      ReadBytes(std::filesystem::path(BRAKMOOR_SOURCE_DIR) / "tests/engine/fixtures/stereo_22050_left_tone.ogg"), error);
+  ASSERT_TRUE(got) << error;
+  ASSERT_EQ(got->size(), 4410u);
+  double signal = 0, noise = 0;
+  for (size_t i = 100; i + 100 < got->size(); ++i) {
+    const double expect = 0.5 * 16000 / 32768 * std::sin(2 * M_PI * 300 * static_cast<double>(i) / 44100);
+    signal += expect * expect;
+    noise += ((*got)[i] - expect) * ((*got)[i] - expect);
+  }
+  EXPECT_GT(10 * std::log10(signal / noise), 25);
+}
+
+TEST(AudioOgg, RefusesBadFilesWithTheReason) {
+  const std::vector<uint8_t> good = ReadBytes(kBuiltSounds / "coin.ogg");
+  ASSERT_GT(good.size(), 1000u);
+  std::string error;
+  ASSERT_TRUE(AudioMixer::DecodeOgg(good, error)) << error;
+  // Where the last page starts: cutting there leaves whole pages and no end-of-stream page.
+  size_t lastPage = 0;
+  for (size_t i = 1; i + 4 <= good.size(); ++i)
+    if (std::equal(good.begin() + static_cast<std::ptrdiff_t>(i), good.begin() + static_cast<std::ptrdiff_t>(i) + 4, "OggS"))
+      lastPage = i;
+  ASSERT_GT(lastPage, 0u);
+  auto edited = [&](auto edit) {
+    std::vector<uint8_t> b = good;
+    edit(b);
+    return b;
+  };
+  // The comment header's vendor length set past its packet, the page's checksum made right again: the
+  // decoder would write outside its memory if it were handed this.
+  const std::vector<uint8_t> hugeVendor = edited([](auto& b) {
+    const size_t page2 = 27 + 1 + 30, body = page2 + 27 + b[page2 + 26];
+    for (int i = 0; i < 4; ++i) b[body + 7 + static_cast<size_t>(i)] = 0xff;
+    size_t size = body - page2;
+    for (size_t i = 0; i < b[page2 + 26]; ++i) size += b[page2 + 27 + i];
+    for (int i = 0; i < 4; ++i) b[page2 + 22 + static_cast<size_t>(i)] = 0;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+      crc ^= uint32_t(b[page2 + i]) << 24;
+      for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) b[page2 + 22 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+  });
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {{}, "not an Ogg file"},
+      {Wav(1, 44100, 16, {1, 2}), "not an Ogg file"},
+      {edited([](auto& b) { b.resize(b.size() / 2); }), "cut short inside page"},
+      {edited([&](auto& b) { b.resize(lastPage); }), "cut short: no end-of-stream page"},
+      {edited([](auto& b) { b[b.size() / 2] ^= 0x40; }), "fails its checksum"},
+      {edited([&](auto& b) { b.insert(b.end(), good.begin(), good.begin() + 100); }), "data after its end-of-stream page"},
+      {edited([](auto& b) { b[4] = 1; }), "page 1 has Ogg version 1"},
+      {hugeVendor, "its comment header is damaged"},
+  };
+  for (const Case& c : cases) {
+    error.clear();
+    EXPECT_FALSE(AudioMixer::DecodeOgg(c.bytes, error)) << c.reason;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+// Music streams from its file a piece at a time; what the mixer plays equals the track decoded whole,
+// at the start, over the pieces' seams, after a jump ahead, and across the loop's wrap.
+TEST_F(Mixer, StreamedOggMusicPlaysAsTheWholeTrackDecoded) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("brakmoor_ogg_stream_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(kBuiltSounds / "music_menu_1.ogg", dir / "music.ogg", fs::copy_options::overwrite_existing);
+  fs::copy_file(kBuiltSounds / "button.ogg", dir / "button.ogg", fs::copy_options::overwrite_existing);
+  std::string error;
+  const auto decoded = AudioMixer::DecodeOgg(ReadBytes(dir / "music.ogg"), error);
+  ASSERT_TRUE(decoded) << error;
+  const std::vector<float>& whole = *decoded;
+  const int frames = static_cast<int>(whole.size());
+
+  ASSERT_EQ(mixer.LoadSoundFolder(dir), 2);
+  EXPECT_TRUE(mixer.IsStreamed("music"));
+  EXPECT_FALSE(mixer.IsStreamed("button")) << "short effects stay decoded";
+  EXPECT_NEAR(mixer.ClipLength("music"), static_cast<double>(frames) / AudioMixer::kSampleRate, 1e-9);
+  EXPECT_GT(frames, 40 * AudioMixer::kSampleRate);
+
+  AudioSource* music = Source("music", true);
+  music->Play();
+  int at = 0;
+  auto expectSpan = [&](int count) {
+    std::vector<float> got = Left(count);  // the track peaks under the limiter's knee: heard as it is
+    for (int i = 0; i < count; ++i)
+      ASSERT_NEAR(got[i], whole[static_cast<size_t>((at + i) % frames)], 1e-6) << "frame " << at + i;
+    AdvanceFrames(count);
+    at = (at + count) % frames;
+  };
+  while (at < 40000) expectSpan(882);  // past two pieces' seams
+  AdvanceFrames(200000);               // a stall: the voice moves on unmixed
+  at += 200000;
+  expectSpan(882);
+  AdvanceFrames(frames - 440 - at);
+  at = frames - 440;
+  expectSpan(882);  // over the wrap
+  expectSpan(882);
+  EXPECT_TRUE(music->isPlaying());
+
+  // The file cut short while playing: what is gone is silence, named once, and nothing breaks.
+  fs::resize_file(dir / "music.ogg", 60000);
+  Log::SetEchoToStderr(false);
+  Log::ClearCapture();
+  music->Play();
+  AdvanceFrames(frames / 2);
+  for (float v : Left(882)) ASSERT_EQ(v, 0.0f);
+  AdvanceFrames(frames / 2 + 100);  // round the loop again
+  Left(882);
+  EXPECT_EQ(Log::Captured().size(), 1u);
+  EXPECT_TRUE(Log::Contains("music.ogg: could not be read while playing"));
   Log::SetEchoToStderr(true);
   fs::remove_all(dir);
 }

@@ -190,6 +190,12 @@ TEST_F(AtlasPackTest, JpegPagesAreNamedAfterTheirSpriteAndKeepThePicture) {
   EXPECT_LE(worst, 48) << "only the sharp edge rings a little";
   EXPECT_NEAR(back.pixels[(10 * 64 + 5) * 4], flat.pixels[(10 * 64 + 5) * 4], 2) << "flat areas come back as they were";
 
+  // In a mixed atlas, a page holding only an opaque group's pictures is a JPEG; the others stay PNG.
+  WritePng("png/tank.png", Pattern(30, 30, 1));
+  const fs::path mixed = WriteText("png/mixed.txt", "@group units\ntank.png\n@group thumbs alone jpeg\nmap_ground_07.png\n");
+  ASSERT_EQ(RunAtlasTool({"--out", (dir / "mixed").string(), "--list", mixed.string()}, err), 0) << err.str();
+  EXPECT_EQ(ReadJson(dir / "mixed" / "atlas.json")["pages"], nlohmann::json::parse(R"(["atlas_0.png", "map_ground_07.jpg"])"));
+
   for (const char* bad : {"0", "101", "high"}) {
     std::ostringstream why;
     EXPECT_EQ(RunAtlasTool({"--out", (dir / "bad").string(), "--jpeg", bad, "--list", list.string()}, why), 2) << bad;

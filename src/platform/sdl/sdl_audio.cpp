@@ -59,7 +59,7 @@ void SdlAudio::AttachTo(Engine& engine, const std::filesystem::path& soundsDir) 
   if (!device_) return;
   Detach();
   engine_ = &engine;
-  engine.audio().LoadWavFolder(soundsDir);
+  engine.audio().LoadSoundFolder(soundsDir);
   engine.audio().SetOutput([this](const float* stereo, int frames) { Push(stereo, frames); });
 }
 
