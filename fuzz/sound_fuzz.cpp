@@ -14,20 +14,6 @@
 
 namespace {
 
-uint32_t OggCrc(const uint8_t* p, size_t n) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t r = i << 24;
-      for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
-      t[i] = r;
-    }
-    return t;
-  }();
-  uint32_t crc = 0;
-  for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ (i >= 22 && i < 26 ? 0 : p[i])) & 0xff];
-  return crc;
-}
 
 // The bytes with every whole Ogg page's checksum made right, so that the fuzzer's changes reach the
 // Vorbis decoder instead of stopping at the page check.
@@ -41,7 +27,7 @@ std::vector<uint8_t> WithRightChecksums(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < segments; ++i) body += b[at + 27 + i];
     const size_t pageSize = 27 + segments + body;
     if (at + pageSize > b.size()) break;
-    const uint32_t crc = OggCrc(b.data() + at, pageSize);
+    const uint32_t crc = bm::AudioMixer::OggPageCrc(b.data() + at, pageSize);
     for (int i = 0; i < 4; ++i) b[at + 22 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
     at += pageSize;
   }

@@ -382,24 +382,6 @@ std::optional<std::vector<float>> AudioMixer::DecodeWav(std::span<const uint8_t>
 
 namespace {
 
-// The Ogg page checksum: CRC-32 with polynomial 0x04c11db7, MSB first, no reflection, no final xor.
-uint32_t OggCrc(const uint8_t* p, size_t n, const uint8_t* crcField) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t r = i << 24;
-      for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
-      t[i] = r;
-    }
-    return t;
-  }();
-  uint32_t crc = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t byte = (p + i >= crcField && p + i < crcField + 4) ? 0 : p[i];  // the field counts as zero
-    crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
-  }
-  return crc;
-}
 
 // An Ogg Vorbis image that passed the page walk and opened: its format and length.
 struct OggFormat {
@@ -489,7 +471,7 @@ bool OpenOgg(std::span<const uint8_t> bytes, VorbisDecoder& v, OggFormat& out, s
     for (size_t i = 0; i < segments; ++i) body += page[27 + i];
     const size_t size = 27 + segments + body;
     if (size > left) return fail("cut short inside " + page_());
-    if (OggCrc(page, size, page + 22) != Le32(page + 22)) return fail(page_() + " fails its checksum (damaged)");
+    if (AudioMixer::OggPageCrc(page, size) != Le32(page + 22)) return fail(page_() + " fails its checksum (damaged)");
     const uint32_t pageSerial = Le32(page + 14);
     if (pages > 0 && pageSerial != serial) return fail("holds more than one stream");
     if (((page[5] & 0x01) != 0) != midPacket) return fail(page_() + " does not continue its packet as it says (damaged)");
@@ -741,6 +723,26 @@ void AudioMixer::Advance(double realSeconds) {
     }
   }
   for (AudioSource* s : ended) s->Stop();
+}
+
+// The Ogg page checksum (of a whole page, its own checksum field counted as zero): CRC-32 with polynomial 0x04c11db7, MSB first, no reflection, no final xor.
+uint32_t AudioMixer::OggPageCrc(const uint8_t* p, size_t n) {
+  const uint8_t* crcField = p + 22;
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t r = i << 24;
+      for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+      t[i] = r;
+    }
+    return t;
+  }();
+  uint32_t crc = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t byte = (p + i >= crcField && p + i < crcField + 4) ? 0 : p[i];  // the field counts as zero
+    crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
+  }
+  return crc;
 }
 
 }  // namespace bm

@@ -111,6 +111,8 @@ class AudioMixer {
   // Decodes a whole Ogg Vorbis image to mono samples at kSampleRate (channels averaged, other rates
   // resampled linearly). Damaged, cut-short or hostile bytes give nullopt and the reason in error.
   static std::optional<std::vector<float>> DecodeOgg(std::span<const uint8_t> bytes, std::string& error);
+  // An Ogg page's checksum (CRC-32, polynomial 0x04c11db7) over its n bytes, its own field counted as zero.
+  static uint32_t OggPageCrc(const uint8_t* page, size_t n);
 
   // --- Voices ---
   // Moves every playing source on by realSeconds; first mixes that span into the output if one is attached.
