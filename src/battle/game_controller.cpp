@@ -1,5 +1,6 @@
 // GameController: one battle's map, money, health, labels, win and loss, stars, end panel and help hand.
 #include "battle/game_controller.h"
+#include "battle/battle_recorder.h"
 
 #include <algorithm>
 #include <climits>
@@ -223,7 +224,7 @@ void GameController::YouWin() {
   int next = mapIndex + 1;
   if (next >= StoredMapMax(prefs, 2)) {
     prefs.SetInt("MapMax", next);
-    if (OnlineManager::instan) OnlineManager::instan->RankSubmitScore(leaderboardId, next);
+    if (OnlineManager::instan && !Replays().watching) OnlineManager::instan->RankSubmitScore(leaderboardId, next);
   }
   Invoke(&GameController::DelayYouWin, timeEndGame);
 }

@@ -18,7 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/battle_recorder.h"
 #include "battle/enemy_move_controller.h"
+#include "battle/replay_file.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
 #include "enemies/enemy.h"
@@ -74,6 +76,7 @@ struct SimOptions {
   std::string bot;
   std::vector<std::pair<double, std::string>> screenshots;  // simulated second, PNG file
   std::string scene = "battle";  // where the run starts: battle, first or menu
+  std::string replayPath;
   bool help = false;
 };
 
@@ -104,6 +107,9 @@ const char* kUsage =
     "  --bot NAME         let a player bot play: reference (a competent player) or idle (two\n"
     "                     miniguns, never upgraded); its actions go into the trace as \"script\"\n"
     "                     lines, which replay as a script\n"
+    "  --replay FILE      play a recorded battle (its map, seed, profile and inputs); nothing is\n"
+    "                     stored. With --prefs, every battle played is recorded into replays/\n"
+    "                     beside the preference file (the newest 30 are kept)\n"
     "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n"
     "  --screenshot T FILE  draw the frame at simulated second T into FILE as an 854x480 PNG\n"
     "                     (repeatable; needs the built art)\n";
@@ -157,6 +163,8 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         return error = "--bot needs reference or idle, not '" + o.bot + "'", false;
     } else if (a == "--trace") {
       if (!value(o.tracePath)) return false;
+    } else if (a == "--replay") {
+      if (!value(o.replayPath)) return false;
     } else if (a == "--screenshot") {
       std::string file;
       double t = 0;
@@ -208,6 +216,7 @@ std::optional<Key> KeyCodeOf(const std::string& name) {
 // Empty when the action and its arguments are well formed, else the reason.
 std::string CheckAction(const Action& a) {
   const auto& v = a.args;
+  if (IsPointerAction(a.name)) return CheckReplayAction({a.seconds, a.name, a.args});
   if (a.name == "wave") return v.empty() ? "" : "wave takes no arguments";
   if (a.name == "timescale") {
     float x = 0;
@@ -683,6 +692,18 @@ float Arg(const Action& a, size_t i) {
   return x;
 }
 
+// The screen a played replay's pixels were counted on (the run's own screen otherwise).
+Vec2& RecordedScreen() {
+  static Vec2 screen{static_cast<float>(kShotWidth), static_cast<float>(kShotHeight)};
+  return screen;
+}
+
+// The replay session is process-wide: a run sets it up and leaves it as it found it.
+struct ReplaySessionGuard {
+  ReplaySession saved = Replays();
+  ~ReplaySessionGuard() { Replays() = saved; }
+};
+
 void Apply(const Action& a, Engine& engine, InputQueue& q) {
   const uint64_t f = engine.time.frameCount;
   if (a.name == "wave") {
@@ -690,6 +711,9 @@ void Apply(const Action& a, Engine& engine, InputQueue& q) {
     Tap(q, f, [](Engine& e, Vec2& out) { return ObjectOnScreen(e, "ButtonWave", out); });
   } else if (a.name == "timescale") {
     engine.time.timeScale = Arg(a, 0);
+    if (BattleRecorder::instan) BattleRecorder::instan->Note(a.name, a.args);
+  } else if (IsPointerAction(a.name)) {
+    FeedReplayAction(engine, {a.seconds, a.name, a.args}, RecordedScreen());
   } else if (a.name == "tap") {
     Vec2 w{Arg(a, 0), Arg(a, 1)};
     Tap(q, f, [w](Engine& e, Vec2& out) { return out = MapToScreen(e, w), true; });
@@ -736,6 +760,7 @@ void Apply(const Action& a, Engine& engine, InputQueue& q) {
       engine.input.FeedKey(*k, false);
     }
   } else if (a.name == "video") {
+    if (BattleRecorder::instan) BattleRecorder::instan->Note(a.name, a.args);
     const VideoResult r = a.args[0] == "finished" ? VideoResult::Finished : a.args[0] == "skipped" ? VideoResult::Skipped : VideoResult::Failed;
     if (auto* video = dynamic_cast<LocalVideo*>(Services().video.get())) {
       if (video->showing()) video->Answer(r);
@@ -792,7 +817,35 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     err << "brakmoor-sim: " << error << "\n";
     return 2;
   }
-  auto data = std::make_shared<GameData>(LoadGameData(o.dataDir.empty() ? DefaultDataDir() : o.dataDir));
+  ReplaySessionGuard sessionGuard;
+  // Towers are numbered over a process's life: a run in a process of its own starts from the first.
+  FireCreackerCalledFirst::numberFireCracker = 0;
+  const std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  Replays() = ReplaySession{};
+  Replays().dataVersion = DataVersion(dataDir);
+  std::optional<Replay> replay;
+  if (!o.replayPath.empty()) {
+    if (!o.scriptPath.empty() || !o.bot.empty() || o.scene != "battle") {
+      err << "brakmoor-sim: --replay plays a battle of its own: leave out --script, --bot and --scene (see --help)\n";
+      return 2;
+    }
+    replay = ReadReplayFile(o.replayPath, Replays().dataVersion, error);
+    if (!replay) {
+      err << "brakmoor-sim: the replay is refused: " << error << "\n";
+      return 2;
+    }
+    o.map = replay->map;
+    o.seed = replay->seed;
+    for (const ReplayAction& ra : replay->actions) script.push_back({ra.seconds, ra.name, ra.args, 0});
+    Replays().watching = true;
+  }
+  Replays().seed = o.seed;
+  // Every battle of a run with a preference file is recorded beside it.
+  if (!o.prefsPath.empty() && !replay) {
+    const std::filesystem::path folder = std::filesystem::path(o.prefsPath).parent_path();
+    Replays().folder = ((folder.empty() ? std::filesystem::path(".") : folder) / "replays").string();
+  }
+  auto data = std::make_shared<GameData>(LoadGameData(dataDir));
   if (!data->enemiesError.empty()) {
     err << "brakmoor-sim: " << data->enemiesError << "\n";
     return 2;
@@ -838,6 +891,21 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     err << "brakmoor-sim: " << line << "\n";
   });
   engine.SetPrefs(std::make_unique<Prefs>(tempPrefs ? tempPrefs->path() : o.prefsPath));
+  if (replay) {
+    // A replay plays on the recorded profile, in memory: nothing of it is stored.
+    auto copy = std::make_unique<Prefs>();
+    for (const auto& [key, value] : replay->prefs) {
+      if (const int* i = std::get_if<int>(&value)) copy->SetInt(key, *i);
+      else copy->SetFloat(key, std::get<float>(value));
+    }
+    engine.SwapPrefs(std::move(copy));
+    engine.screenSize = replay->screen;
+    RecordedScreen() = replay->screen;
+    // The recorded pointer and fingers are fed apart, as they were seen.
+    engine.input.simulateMouseWithTouches = false;
+  } else {
+    RecordedScreen() = engine.screenSize;
+  }
   // A simulated profile is a run's record, not a player's progress: its saves stay atomic but do
   // not wait for the disk, which would cost a battle more than its hundreds of seconds of play.
   engine.prefs().SetForcedToDisk(false);
@@ -939,6 +1007,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     if (traceOut && engine.time.frameCount % kFramesPerSecond == 0) trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
     if (EndReached(o.until) || Application::QuitRequested()) break;
   }
+  if (BattleRecorder::instan) BattleRecorder::instan->Finish();
   engine.prefs().HoldSaves(false);
   if (traceOut) {
     trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
