@@ -920,7 +920,14 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   }
   Random::Seed(o.seed);
   LoadServiceSettings(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
-  SimServices services(engine.prefs().path(), [&](const std::string& kind, const std::string& detail) {
+  // A replay's services (its leaderboard, its screenshots) live in a private folder: nothing
+  // beside the player's profile is touched.
+  std::optional<TempPrefsFolder> replayFolder;
+  if (replay && !replayFolder.emplace().ok()) {
+    err << "brakmoor-sim: cannot create a private folder for the replay's services\n";
+    return 2;
+  }
+  SimServices services(replayFolder && replayFolder->ok() ? replayFolder->path() : engine.prefs().path(), [&](const std::string& kind, const std::string& detail) {
     trace.Line(engine.time.frameCount, {{"service", kind}, {"detail", detail}});
   });
   if (std::string bad = RegisterBattleScenes(engine, data); !bad.empty()) {
