@@ -21,6 +21,7 @@
 #include "battle/battle_recorder.h"
 #include "battle/enemy_move_controller.h"
 #include "battle/replay_file.h"
+#include "battle/replay_watch.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
 #include "enemies/enemy.h"
@@ -77,6 +78,8 @@ struct SimOptions {
   std::vector<std::pair<double, std::string>> screenshots;  // simulated second, PNG file
   std::string scene = "battle";  // where the run starts: battle, first or menu
   std::string replayPath;
+  std::string watchPath;  // a replay watched as the game shows it
+  std::optional<int> showMe;
   bool help = false;
 };
 
@@ -110,6 +113,9 @@ const char* kUsage =
     "  --replay FILE      play a recorded battle (its map, seed, profile and inputs); nothing is\n"
     "                     stored. With --prefs, every battle played is recorded into replays/\n"
     "                     beside the preference file (the newest 30 are kept)\n"
+    "  --watch FILE       watch a replay as the game shows it (controls, ghost hand, 1x/2x/4x);\n"
+    "                     the state line then carries \"watch\"\n"
+    "  --show-me N        watch the reference bot play map N as the game's \"Show me\" does\n"
     "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n"
     "  --screenshot T FILE  draw the frame at simulated second T into FILE as an 854x480 PNG\n"
     "                     (repeatable; needs the built art)\n";
@@ -165,6 +171,13 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
       if (!value(o.tracePath)) return false;
     } else if (a == "--replay") {
       if (!value(o.replayPath)) return false;
+    } else if (a == "--watch") {
+      if (!value(o.watchPath)) return false;
+    } else if (a == "--show-me") {
+      int n = 0;
+      if (!value(v)) return false;
+      if (!ParseNumber(v, n) || n < 1 || n > 999) return error = "--show-me needs a map number from 1 to 999, not '" + v + "'", false;
+      o.showMe = n;
     } else if (a == "--screenshot") {
       std::string file;
       double t = 0;
@@ -464,6 +477,12 @@ nlohmann::json StateOf(Engine& engine) {
     s["buyBar"] = cards;
   }
   s["tutorial"] = TutorialStateOf(engine);
+  if (ReplayWatch::Active()) {
+    const SceneObject* hand = engine.Find(watch_names::kGhostHand);
+    s["watch"] = {{"speed", ReplayWatch::speed()}, {"paused", ReplayWatch::paused()}, {"steps", ReplayWatch::steps()},
+                  {"caption", ReplayWatch::caption()}, {"hand", hand && hand->activeInHierarchy()}};
+    if (hand && hand->activeInHierarchy()) s["watch"]["handAt"] = HandPixel(engine, hand);
+  }
   if (ButtonGame* controls = ButtonGame::instan) {
     s["paused"] = controls->typePauseOld;
     s["timeScaleFaster"] = Num(controls->timeScaleFaster);
@@ -701,7 +720,11 @@ Vec2& RecordedScreen() {
 // The replay session is process-wide: a run sets it up and leaves it as it found it.
 struct ReplaySessionGuard {
   ReplaySession saved = Replays();
-  ~ReplaySessionGuard() { Replays() = saved; }
+  DemoMaker maker = ShowMeMaker();
+  ~ReplaySessionGuard() {
+    Replays() = saved;
+    ShowMeMaker() = maker;
+  }
 };
 
 void Apply(const Action& a, Engine& engine, InputQueue& q) {
@@ -797,6 +820,85 @@ nlohmann::json VisibleEnemies() {
   }
   return out;
 }
+
+// "Show me": the reference bot plays the watched battle through the same input path as in a run,
+// and each of its decisions gets a line saying why.
+class ShowMeSource : public WatchSource {
+ public:
+  ShowMeSource(const MapData& map, const TowerData& towers) : towers_(towers), map_(MapLineOf(map)["map"]) {
+    bot_ = MakeBot("reference", towers_);
+    bot_->Begin(map_);
+  }
+  void BeforeStep(Engine& engine, uint64_t step) override {
+    // The steps done, as a run's frame count: the bot decides on the same whole steps.
+    const uint64_t done = step - 1;
+    const uint64_t every = static_cast<uint64_t>(std::llround(kBotDecisionSeconds * kFramesPerSecond));
+    if (done > 0 && done % every == 0 && !GameController::isEndGame) {
+      const double now = static_cast<double>(done) / kFramesPerSecond;
+      nlohmann::json view = StateOf(engine);
+      view["enemies"] = VisibleEnemies();
+      for (const std::string& text : bot_->Act(now, view)) {
+        Action a;
+        if (!ParseActionText(text, now, a).empty()) continue;
+        if (std::string why = CaptionOf(a, view); !why.empty()) caption_ = why;
+        Apply(a, engine, input_);
+      }
+    }
+    input_.RunDue(engine);
+  }
+  std::string Caption() const override { return caption_; }
+
+ private:
+  // "MINIGUN" as "Minigun".
+  static std::string Title(std::string name) {
+    for (size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    return name;
+  }
+  // How many of the map's roads pass within range r of p.
+  int RoadsNear(Vec2 p, float r) const {
+    int n = 0;
+    for (const auto& road : map_.value("roadPaths", nlohmann::json::array())) {
+      bool near = false;
+      for (const auto& q : road.value("points", nlohmann::json::array()))
+        near = near || Vec2::Distance(p, {q.at(0).get<float>(), q.at(1).get<float>()}) <= r;
+      n += near;
+    }
+    return n;
+  }
+  std::string CaptionOf(const Action& a, const nlohmann::json& view) const {
+    if (a.name == "buy") {
+      const int k = std::atoi(a.args[0].c_str());
+      if (k == 7) return "Bomb here: the enemies are bunched up";
+      if (k == 8) return "Air strike here: it catches the whole group";
+      if (k < 1 || static_cast<size_t>(k) > towers_.buyButtons.size()) return "";
+      const TowerKindData* kind = towers_.Find(towers_.buyButtons[static_cast<size_t>(k - 1)]);
+      if (!kind) return "";
+      const float range = kind->sphereGunPerLevel.empty() ? 1.5f : kind->sphereGunPerLevel[0];
+      const int roads = RoadsNear({Arg(a, 1), Arg(a, 2)}, range);
+      return Title(kind->name) + " here: " +
+             (roads >= 3 ? "it covers " + std::to_string(roads) + " roads" : roads == 2 ? "it covers both roads" : "it covers the road");
+    }
+    if (a.name == "button") {
+      const std::string& b = a.args[0];
+      if (b == "ButtonUpgrade") {
+        const std::string wave = view.value("wave", "");
+        return "Upgrade: the stronger waves are next" + (wave.empty() ? std::string() : " (" + wave + ")");
+      }
+      if (b == "ButtonHellFire") return "Hell fire: a crowd is in range";
+      if (b == "ButtonTargetStrong") return "Strongest first: a tough enemy is coming";
+      return "";
+    }
+    if (a.name == "wave") return "Next wave now: the towers are ready for it";
+    if (a.name == "tapscreen") return "Following the lesson";
+    return "";
+  }
+
+  TowerData towers_;
+  nlohmann::json map_;
+  std::unique_ptr<Bot> bot_;
+  InputQueue input_;
+  std::string caption_;
+};
 
 // A finished run's engine left for the process's exit; kept reachable so a leak checker does not count it.
 Engine* leftForExit = nullptr;
@@ -912,7 +1014,8 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   // A frame's preference changes are written together after it (each write waits for the disk).
   engine.prefs().HoldSaves(true);
   if (o.map) engine.prefs().SetInt("Map", *o.map);
-  const bool startInBattle = o.scene == "battle";
+  const bool watching = !o.watchPath.empty() || o.showMe;
+  const bool startInBattle = o.scene == "battle" && !watching;
   int chosen = ChosenMapIndex(engine, *data);
   if (startInBattle && !data->maps[static_cast<size_t>(chosen - 1)]) {
     err << "brakmoor-sim: " << data->mapErrors[static_cast<size_t>(chosen - 1)] << "\n";
@@ -956,7 +1059,17 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   }
   mapWritten = true;
   for (const std::string& line : early) trace.Line(0, {{"log", line}});
-  engine.LoadSceneNow(startInBattle ? "GamePlay" : o.scene == "menu" ? "Menu" : menu_names::kFirstScene);
+  InstallShowMe(data);
+  if (watching) {
+    // The game's own watch: its frame driver steps the battle under the run's frames.
+    if (o.showMe && !ReplayWatch::StartShowMe(engine, *o.showMe, /*now=*/true)) {
+      err << "brakmoor-sim: map " << *o.showMe << " cannot be shown\n";
+      return 2;
+    }
+    if (!o.watchPath.empty()) ReplayWatch::StartFile(engine, o.watchPath, Replays().dataVersion, /*now=*/true);
+  } else {
+    engine.LoadSceneNow(startInBattle ? "GamePlay" : o.scene == "menu" ? "Menu" : menu_names::kFirstScene);
+  }
   // The battle whose map line is in the trace; a weak reference, since a later battle's state may be
   // made at the address of an earlier one.
   Ref<GameController> tracedBattle;
@@ -1015,6 +1128,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     if (EndReached(o.until) || Application::QuitRequested()) break;
   }
   if (BattleRecorder::instan) BattleRecorder::instan->Finish();
+  if (ReplayWatch::Active()) ReplayWatch::Stop(engine);  // the player's own store comes back
   engine.prefs().HoldSaves(false);
   if (traceOut) {
     trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
@@ -1045,6 +1159,16 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "brakmoor-sim: " << e.what() << "\n";
     return 2;
   }
+}
+
+void InstallShowMe(std::shared_ptr<const GameData> data) {
+  ShowMeMaker() = [data](Engine&, int map) -> std::unique_ptr<WatchSource> {
+    if (!data || map < 1 || static_cast<size_t>(map) > data->maps.size() || !data->maps[static_cast<size_t>(map - 1)]) return nullptr;
+    std::string error;
+    std::optional<TowerData> towers = LoadTowerData(data->dataDir.empty() ? DefaultDataDir() : data->dataDir, error);
+    if (!towers) return nullptr;
+    return std::make_unique<ShowMeSource>(*data->maps[static_cast<size_t>(map - 1)], *towers);
+  };
 }
 
 bool CheckSimScript(const std::string& text, const std::string& name, std::string& error) {
