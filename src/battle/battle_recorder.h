@@ -42,6 +42,7 @@ class BattleRecorder : public Component {
   void Note(const std::string& name, std::vector<std::string> args);
   // Writes the replay now if it was not written yet ("left" when the battle is undecided).
   void Finish();
+  bool finished() const { return done_; }
 
  private:
   void Observe(const Input& in);

@@ -245,6 +245,27 @@ std::unique_ptr<Prefs> StoreOf(const std::vector<std::pair<std::string, Prefs::V
 
 }  // namespace
 
+SceneObject* MakeOverlayButton(Engine& engine, const std::string& name, const std::string& text) {
+  Ref<TextLabel> label;
+  SceneObject* o = Box(engine, name, &label);
+  label->text = text;
+  return o;
+}
+
+void PlaceOverlayButton(Engine& engine, SceneObject& button, Vec2 centre, Vec2 size) {
+  Camera* cam = ScreenCamera(engine);
+  if (!cam || engine.screenSize.y <= 0) return;
+  const float perPixel = 2 * cam->orthographicSize / engine.screenSize.y;
+  const Vec3 p = cam->ScreenToWorldPoint({centre.x, centre.y, 0});
+  button.SetPosition({p.x, p.y, 0});
+  if (auto* shape = button.GetComponent<ShapeRenderer>()) shape->size = size * perPixel;
+  if (SceneObject* text = button.GetChild(0))
+    if (auto* t = text->GetComponent<TextLabel>()) {
+      t->fontSize = size.y * 0.56f * perPixel;
+      t->maxWidth = (size.x - size.y * 0.3f) * perPixel;
+    }
+}
+
 std::unique_ptr<WatchSource> RecordedSource(const Replay& replay) { return std::make_unique<Recorded>(replay); }
 
 DemoMaker& ShowMeMaker() {

@@ -13,6 +13,7 @@
 namespace bm {
 
 class Engine;
+class SceneObject;
 
 // Where a watched battle's input comes from, step by step.
 class WatchSource {
@@ -67,6 +68,11 @@ class ReplayWatch {
   // A message for the map list (a refused replay), taken by the menu once.
   static std::string TakeNotice();
 };
+
+// A labelled box on the battle's screen layer, drawn over everything (the watch's controls, the end
+// panels' "Replay" and "Show me"); placed in engine pixels from the bottom-left.
+SceneObject* MakeOverlayButton(Engine& engine, const std::string& name, const std::string& text);
+void PlaceOverlayButton(Engine& engine, SceneObject& button, Vec2 centre, Vec2 size);
 
 // Object names of the watch's controls, for tools and tests.
 namespace watch_names {

@@ -16,6 +16,7 @@
 #include "battle_ui/camera_controller.h"
 #include "battle_ui/menu_button_parameter.h"
 #include "battle_ui/ui_game.h"
+#include "battle_ui/watch_buttons.h"
 #include "enemies/enemy.h"
 #include "engine/camera.h"
 #include "engine/log.h"
@@ -376,6 +377,7 @@ void BuildBattle(Engine& e, const BattleData& battle) {
     recorder->seed = seed;
     recorder->map = chosen;
   }
+  gcObject->AddComponent<WatchButtons>();  // the end panels' "Replay" and "Show me"
   gc->setMoney.assign(1, 0);
   for (int i = 0; i < count; ++i) {
     gc->objectMap.push_back("Map" + std::to_string(i + 1));

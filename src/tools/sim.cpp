@@ -28,6 +28,7 @@
 #include "battle_ui/buy_bar.h"
 #include "battle_ui/menu_button_parameter.h"
 #include "battle_ui/tutorial.h"
+#include "battle_ui/watch_buttons.h"
 #include "towers/fire_creacker_called_first.h"
 #include "towers/fire_straight.h"
 #include "towers/parent_fire_creacker.h"
@@ -503,6 +504,10 @@ nlohmann::json StateOf(Engine& engine) {
     SceneObject* row = gc->youLose->GetChild(1);
     for (size_t i = 0; row && i < row->ChildCount(); ++i) stars += row->GetChild(i)->activeSelf() ? 1 : 0;
     panel["stars"] = stars;
+    nlohmann::json watch = nlohmann::json::array();
+    for (const char* name : {watch_names::kButtonReplay, watch_names::kButtonShowMe})
+      if (const SceneObject* b = engine.Find(name); b && b->activeInHierarchy()) watch.push_back(name);
+    if (!watch.empty()) panel["watch"] = watch;  // the watch buttons beside the panel, when up
     s["endPanel"] = panel;
   }
   return s;
