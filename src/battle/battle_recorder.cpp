@@ -60,9 +60,18 @@ uint64_t SeedBattle() {
   return seed;
 }
 
+void StartBattleClock(Engine& engine) {
+  if (const std::optional<BattleClock>& c = Replays().clock) {
+    engine.time.frameCount = c->frame;
+    engine.time.time = c->time;
+    engine.time.realtimeSinceStartup = c->realtime;
+  }
+}
+
 void BattleRecorder::Awake() {
   instan = this;
   base_ = engine().time.frameCount;
+  replay_.clock = {engine().time.frameCount, engine().time.time, engine().time.realtimeSinceStartup};
   replay_.dataVersion = Replays().dataVersion;
   replay_.screen = engine().screenSize;
   replay_.prefs = engine().prefs().All();

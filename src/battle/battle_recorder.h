@@ -22,11 +22,15 @@ struct ReplaySession {
   // A replay or demonstration plays: nothing is recorded and nothing stored is touched.
   bool watching = false;
   std::string lastSaved;  // the replay last written
+  std::optional<BattleClock> clock;  // the clocks the next battles are built at (a replay's)
 };
 ReplaySession& Replays();
 
 // Seeds the random source for a battle about to be built and returns the seed used.
 uint64_t SeedBattle();
+// Sets the engine's clocks for a battle about to be built when a replay asks for its own.
+class Engine;
+void StartBattleClock(Engine& engine);
 
 class BattleRecorder : public Component {
  public:

@@ -135,6 +135,7 @@ std::string ReplayText(const Replay& r) {
       << "map " << r.map << '\n'
       << "seed " << r.seed << '\n'
       << "screen " << Fmt(r.screen.x) << ' ' << Fmt(r.screen.y) << '\n'
+      << "clock " << r.clock.frame << ' ' << Fmt(r.clock.time) << ' ' << Fmt(r.clock.realtime) << '\n'
       << "result " << r.result << ' ' << r.health << ' ' << r.money << ' ' << r.stars << '\n'
       << "prefs " << r.prefs.size() << '\n';
   for (const auto& [key, value] : r.prefs) {
@@ -197,6 +198,10 @@ std::optional<Replay> ParseReplay(const std::string& text, const std::string& na
   if (!Number(w[1], r.screen.x) || !Number(w[2], r.screen.y) || !(r.screen.x >= 16 && r.screen.x <= 16384) ||
       !(r.screen.y >= 16 && r.screen.y <= 16384))
     return fail("the screen is not two sizes from 16 to 16384 pixels");
+  if (auto bad = header("clock", 3)) return fail(*bad);
+  if (!Number(w[1], r.clock.frame) || r.clock.frame > 1000000000000ull || !Number(w[2], r.clock.time) || !Number(w[3], r.clock.realtime) ||
+      !(r.clock.time >= 0 && r.clock.time <= 1e9) || !(r.clock.realtime >= 0 && r.clock.realtime <= 1e9))
+    return fail("the clock is not a frame count and two times from 0 to 1e9 seconds");
   if (auto bad = header("result", 4)) return fail(*bad);
   r.result = w[1];
   if (r.result != "won" && r.result != "lost" && r.result != "left") return fail("the result is not won, lost or left");

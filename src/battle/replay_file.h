@@ -30,11 +30,19 @@ struct ReplayAction {
   std::vector<std::string> args;
 };
 
+// The engine's clocks as a battle was built: its timers read them, so a replay starts from the same.
+struct BattleClock {
+  uint64_t frame = 0;
+  double time = 0;
+  double realtime = 0;
+};
+
 struct Replay {
   std::string dataVersion;  // DataVersion() of the data the battle was played on
   int map = 1;
   uint64_t seed = 1;
   Vec2 screen{854, 480};   // the screen the pixels were counted on
+  BattleClock clock;
   std::string result = "left";  // won, lost or left
   int health = 0;
   int money = 0;

@@ -68,6 +68,9 @@ struct WatchState {
   Ref<SceneObject> hand;
   Ref<TextLabel> caption;
   std::string notice;
+  BattleClock before;      // the clocks as the watch began
+  double realSeconds = 0;  // real time watched
+  uint64_t frames = 0;     // frames shown while watching
 };
 
 WatchState& State() {
@@ -195,8 +198,10 @@ void AnswerPlayer(Engine& e) {
   }
 }
 
-void Drive(Engine& e, float /*realDeltaSeconds*/) {
+void Drive(Engine& e, float realDeltaSeconds) {
   WatchState& w = State();
+  w.realSeconds += std::max(0.0f, realDeltaSeconds);
+  ++w.frames;
   Input player = e.input;  // what the player fed since the last frame
   e.input = w.input;
   bool left = false;
@@ -284,6 +289,10 @@ void ReplayWatch::Start(Engine& engine, WatchSetup setup, std::unique_ptr<WatchS
   w.session = Replays();
   Replays().watching = true;
   Replays().seed = setup.seed;
+  Replays().clock = setup.clock;
+  w.before = {engine.time.frameCount, engine.time.time, engine.time.realtimeSinceStartup};
+  w.realSeconds = 0;
+  w.frames = 0;
   w.input = Input{};
   w.input.simulateMouseWithTouches = false;  // recorded pointer and fingers are fed apart
   w.input.FeedMouseMove(engine.screenSize * 0.5f);
@@ -316,6 +325,7 @@ bool ReplayWatch::StartFile(Engine& engine, const std::string& path, const std::
   WatchSetup setup;
   setup.map = r->map;
   setup.seed = r->seed;
+  setup.clock = r->clock;
   setup.prefs = r->prefs;
   Start(engine, std::move(setup), RecordedSource(*r), now);
   return true;
@@ -347,6 +357,10 @@ void ReplayWatch::Stop(Engine& engine) {
   w.source.reset();
   w.controls.clear();
   engine.time.timeScale = 1;
+  // The clocks go on from where they were before the watch, by the time it took.
+  engine.time.frameCount = w.before.frame + w.frames;
+  engine.time.time = w.before.time + w.realSeconds;
+  engine.time.realtimeSinceStartup = w.before.realtime + w.realSeconds;
   ButtonSceneBegin::isBackFromGamePlay = true;  // the menu opens on the map list
   engine.LoadScene(w.setup.returnScene);
 }

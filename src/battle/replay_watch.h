@@ -36,6 +36,7 @@ DemoMaker& ShowMeMaker();
 struct WatchSetup {
   int map = 1;
   uint64_t seed = 1;
+  BattleClock clock;  // the clocks the battle is built at
   std::vector<std::pair<std::string, Prefs::Value>> prefs;  // the profile the battle starts on
   std::string title = "Replay";                             // "Replay" or "Show me"
   std::string returnScene = "Menu";                         // where Back goes (the menu opens on its list)

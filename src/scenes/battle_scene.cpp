@@ -361,6 +361,7 @@ void BuildBattle(Engine& e, const BattleData& battle) {
   }
   const MapData& m = *data.maps[static_cast<size_t>(chosen - 1)];
   const uint64_t seed = SeedBattle();  // the battle's randomness starts here, recorded or replayed
+  StartBattleClock(e);
   ConfigurePhysics(e);
   BuildAlwaysPresent(e);
   BuildCameras(e);

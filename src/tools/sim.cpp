@@ -629,10 +629,11 @@ class InputQueue {
  public:
   using Step = std::function<void(Engine&)>;
   void At(uint64_t frame, Step step) { steps_.push_back({frame, next_++, std::move(step)}); }
-  void RunDue(Engine& engine) {
+  // Runs the steps due by frame `now` of the clock the steps were queued on.
+  void RunDue(Engine& engine, uint64_t now) {
     std::stable_sort(steps_.begin(), steps_.end(), [](const Item& a, const Item& b) { return a.frame < b.frame; });
     size_t done = 0;
-    while (done < steps_.size() && steps_[done].frame <= engine.time.frameCount) steps_[done++].step(engine);
+    while (done < steps_.size() && steps_[done].frame <= now) steps_[done++].step(engine);
     steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(done));
   }
 
@@ -732,8 +733,8 @@ struct ReplaySessionGuard {
   }
 };
 
-void Apply(const Action& a, Engine& engine, InputQueue& q) {
-  const uint64_t f = engine.time.frameCount;
+// Queues an action's input from frame `f` on (the run's shown frames, or a watched battle's steps).
+void Apply(const Action& a, Engine& engine, InputQueue& q, uint64_t f) {
   if (a.name == "wave") {
     // A tap on the wave button, as the player would make it.
     Tap(q, f, [](Engine& e, Vec2& out) { return ObjectOnScreen(e, "ButtonWave", out); });
@@ -846,10 +847,10 @@ class ShowMeSource : public WatchSource {
         Action a;
         if (!ParseActionText(text, now, a).empty()) continue;
         if (std::string why = CaptionOf(a, view); !why.empty()) caption_ = why;
-        Apply(a, engine, input_);
+        Apply(a, engine, input_, engine.time.frameCount);
       }
     }
-    input_.RunDue(engine);
+    input_.RunDue(engine, engine.time.frameCount);
   }
   std::string Caption() const override { return caption_; }
 
@@ -945,6 +946,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     o.seed = replay->seed;
     for (const ReplayAction& ra : replay->actions) script.push_back({ra.seconds, ra.name, ra.args, 0});
     Replays().watching = true;
+    Replays().clock = replay->clock;
   }
   Replays().seed = o.seed;
   // Every battle of a run with a preference file is recorded beside it.
@@ -990,10 +992,13 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   // error at once and join the trace after its first line, the map.
   std::vector<std::string> early;
   bool mapWritten = false;
+  // Frames shown: the run's clock. A watched battle may step more than once a frame (2x, 4x).
+  uint64_t shown = 0;
+  uint64_t tracedFrame = 0;  // the frame lines logged now belong to: during a frame, that frame
   LogSinksGuard sinks;
   Log::SetEchoToStderr(false);
   Log::SetListener([&](const std::string& line) {
-    if (mapWritten) return trace.Line(engine.time.frameCount, {{"log", line}});
+    if (mapWritten) return trace.Line(tracedFrame, {{"log", line}});
     early.push_back(line);
     err << "brakmoor-sim: " << line << "\n";
   });
@@ -1036,7 +1041,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
   SimServices services(replayFolder && replayFolder->ok() ? replayFolder->path() : engine.prefs().path(), [&](const std::string& kind, const std::string& detail) {
-    trace.Line(engine.time.frameCount, {{"service", kind}, {"detail", detail}});
+    trace.Line(tracedFrame, {{"service", kind}, {"detail", detail}});
   });
   if (std::string bad = RegisterBattleScenes(engine, data); !bad.empty()) {
     err << "brakmoor-sim: " << bad << "\n";
@@ -1087,14 +1092,15 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   std::stable_sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   size_t nextShot = 0;
   int failedShots = 0;
-  while (engine.time.frameCount < maxFrames) {
-    double now = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
+  while (shown < maxFrames) {
+    double now = static_cast<double>(shown) / kFramesPerSecond;
     // Actions start after the first frame, once the scene's objects have started.
-    if (engine.time.frameCount == 0) now = -1;
-    while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine, input);
+    if (shown == 0) now = -1;
+    while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine, input, shown);
     // The bot decides on whole decision steps; each action is traced as the script line that replays it.
     const uint64_t botEvery = static_cast<uint64_t>(std::llround(kBotDecisionSeconds * kFramesPerSecond));
-    if (bot && engine.time.frameCount > 0 && engine.time.frameCount % botEvery == 0 && !GameController::isEndGame) {
+    if (bot && engine.time.frameCount > 0 && engine.time.frameCount % botEvery == 0 && !GameController::isEndGame &&
+        !ReplayWatch::Active()) {  // a watched battle is not the bot's
       nlohmann::json view = StateOf(engine);
       view["enemies"] = VisibleEnemies();
       for (const std::string& text : bot->Act(now, view)) {
@@ -1105,14 +1111,16 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
           Log::Warning("brakmoor-sim: the bot's action '" + text + "' is refused: " + bad);
           continue;
         }
-        trace.Line(engine.time.frameCount, {{"script", std::string(when) + " " + text}});
-        Apply(a, engine, input);
+        trace.Line(shown, {{"script", std::string(when) + " " + text}});
+        Apply(a, engine, input, shown);
       }
     }
-    input.RunDue(engine);
+    input.RunDue(engine, shown);
+    tracedFrame = shown + 1;
     engine.Frame(kFrameSeconds);
+    ++shown;
     engine.prefs().Flush();
-    const double after = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
+    const double after = static_cast<double>(shown) / kFramesPerSecond;
     for (; nextShot < shots.size() && shots[nextShot].first <= after + 1e-9; ++nextShot) {
       std::string why;
       if (!RenderToPng(engine, kShotWidth, kShotHeight, std::filesystem::path(shots[nextShot].second), &why)) {
@@ -1125,26 +1133,26 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
       tracedBattle = Ref<GameController>(gc);
       chosen = gc->mapIndex;
       if (!firstBattleTraced && chosen >= 1 && static_cast<size_t>(chosen) <= data->maps.size() && data->maps[static_cast<size_t>(chosen - 1)])
-        trace.Line(engine.time.frameCount, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
+        trace.Line(shown, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
       firstBattleTraced = false;
     }
     // The summary walks the scene: build it only when a trace is written.
-    if (traceOut && engine.time.frameCount % kFramesPerSecond == 0) trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
+    if (traceOut && shown % kFramesPerSecond == 0) trace.Line(shown, {{"state", StateOf(engine)}});
     if (EndReached(o.until) || Application::QuitRequested()) break;
   }
   if (BattleRecorder::instan) BattleRecorder::instan->Finish();
   if (ReplayWatch::Active()) ReplayWatch::Stop(engine);  // the player's own store comes back
   engine.prefs().HoldSaves(false);
   if (traceOut) {
-    trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
-    trace.Line(engine.time.frameCount, {{"prefs", PrefsOf(engine.prefs())}});
-    if (bot) trace.Line(engine.time.frameCount, {{"bot", {{"name", o.bot}, {"spent", bot->Spent()}}}});
+    trace.Line(shown, {{"state", StateOf(engine)}});
+    trace.Line(shown, {{"prefs", PrefsOf(engine.prefs())}});
+    if (bot) trace.Line(shown, {{"bot", {{"name", o.bot}, {"spent", bot->Spent()}}}});
   }
   Log::SetListener(nullptr);
 
   GameController* gc = GameController::instan;
   if (Application::QuitRequested()) err << "brakmoor-sim: the game quit\n";
-  err << "brakmoor-sim: map " << chosen << ", " << static_cast<double>(engine.time.frameCount) / kFramesPerSecond << " s, "
+  err << "brakmoor-sim: map " << chosen << ", " << static_cast<double>(shown) / kFramesPerSecond << " s, "
       << (GameController::isEndGame ? (gc && gc->helth > 0 ? "won" : "lost") : "undecided") << ", health "
       << (gc ? gc->helth : 0) << ", money " << (gc ? gc->money : 0) << "\n";
   if (processEndsAfter && engine.prefs().Flush()) {
