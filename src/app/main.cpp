@@ -74,6 +74,7 @@ int RunWindow(bm::Engine& engine, const bm::LaunchOptions& o, const char* firstS
   if (!app.Open(window)) return 1;
   bm::SdlAudio audio;  // declared after the engine and the window: it goes first
   if (audio.Open()) audio.AttachTo(engine);
+  bm::UseFixedBattleSteps(engine);  // battles step at exactly 1/50 s, so that their replays play as they were played
   start(firstScene);
   app.Run();
   return 0;

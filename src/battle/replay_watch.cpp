@@ -68,6 +68,7 @@ struct WatchState {
   Ref<SceneObject> hand;
   Ref<TextLabel> caption;
   std::string notice;
+  std::function<void(float)> outerDriver;  // the driver the watch stands in for while it runs
   BattleClock before;      // the clocks as the watch began
   double realSeconds = 0;  // real time watched
   uint64_t frames = 0;     // frames shown while watching
@@ -250,6 +251,26 @@ std::unique_ptr<Prefs> StoreOf(const std::vector<std::pair<std::string, Prefs::V
 
 }  // namespace
 
+void UseFixedBattleSteps(Engine& engine) {
+  static constexpr float kMaxBehind = 0.1f;  // after a stall the battle does not race to catch up
+  auto owed = std::make_shared<float>(0.0f);
+  engine.frameDriver = [&engine, owed](float dt) {
+    if (engine.sceneName() != "GamePlay") {
+      *owed = 0;
+      return engine.Step(dt);
+    }
+    *owed = std::min(*owed + std::max(0.0f, dt), kMaxBehind);
+    engine.drawSteps = false;
+    // Half a step early or late still counts as one: a steady 50 frames a second is a step each.
+    while (*owed >= ReplayWatch::kStepSeconds * 0.5f && engine.sceneName() == "GamePlay") {
+      *owed -= ReplayWatch::kStepSeconds;
+      engine.Step(ReplayWatch::kStepSeconds);
+    }
+    engine.drawSteps = true;
+    engine.DrawOnly();
+  };
+}
+
 SceneObject* MakeOverlayButton(Engine& engine, const std::string& name, const std::string& text) {
   Ref<TextLabel> label;
   SceneObject* o = Box(engine, name, &label);
@@ -306,6 +327,7 @@ void ReplayWatch::Start(Engine& engine, WatchSetup setup, std::unique_ptr<WatchS
   w.paused = false;
   w.active = true;
   engine.time.timeScale = 1;
+  w.outerDriver = engine.frameDriver;
   engine.frameDriver = [&engine](float dt) { Drive(engine, dt); };
   if (now) engine.LoadSceneNow("GamePlay");
   else engine.LoadScene("GamePlay");
@@ -349,7 +371,8 @@ void ReplayWatch::Stop(Engine& engine) {
   WatchState& w = State();
   if (!w.active) return;
   w.active = false;
-  engine.frameDriver = nullptr;
+  engine.frameDriver = std::move(w.outerDriver);
+  w.outerDriver = nullptr;
   engine.SwapPrefs(std::move(w.playerPrefs));  // the copy goes, unsaved
   const std::string lastSaved = Replays().lastSaved;
   Replays() = w.session;

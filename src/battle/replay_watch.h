@@ -70,6 +70,10 @@ class ReplayWatch {
   static std::string TakeNotice();
 };
 
+// In a window, battles run in steps of exactly 1/50 s (as many a frame as the real time calls for,
+// drawn once), so that a recorded battle replays as it was played; other scenes take the real frame time.
+void UseFixedBattleSteps(Engine& engine);
+
 // A labelled box on the battle's screen layer, drawn over everything (the watch's controls, the end
 // panels' "Replay" and "Show me"); placed in engine pixels from the bottom-left.
 SceneObject* MakeOverlayButton(Engine& engine, const std::string& name, const std::string& text);
