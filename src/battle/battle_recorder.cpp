@@ -2,7 +2,6 @@
 // script lines; the replay is written when the battle is decided or the scene is left.
 #include "battle/battle_recorder.h"
 
-#include <charconv>
 #include <chrono>
 
 #include "battle/game_controller.h"
@@ -14,11 +13,7 @@
 namespace bm {
 namespace {
 
-std::string Px(float v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc{} ? std::string(buf, end) : "0";
-}
+std::string Px(float v) { return ReplayFloat(v); }
 
 const char* PhaseName(TouchPhase p) {
   switch (p) {

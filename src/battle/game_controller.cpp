@@ -334,6 +334,7 @@ void GameController::FixButtonEndGame(const std::vector<std::string>& nameButton
 }
 
 void GameController::ShowFullBanner() {
+  if (Replays().watching) return;  // a watched battle shows no advert: it would stand over the watch's controls
   try {
     if (AdMobClass::instan) AdMobClass::instan->ShowFullBanner();
   } catch (...) {

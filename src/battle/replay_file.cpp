@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <type_traits>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
@@ -25,9 +28,27 @@ constexpr std::size_t kMaxLineBytes = 256;
 
 template <class T>
 bool Number(const std::string& text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc{} && ptr == end;
+  if constexpr (std::is_integral_v<T>) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc{} && ptr == end;
+  } else {
+    // The browser's library has no floating from_chars: strtod on a token of number characters only
+    // (no spaces, no sign in front of '+', no hex, no words such as "inf").
+    if (text.empty() || text.size() > 40 || text[0] == '+' || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+      return false;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    if constexpr (std::is_same_v<T, float>) {
+      if (std::fabs(v) > 3.4e38) return false;
+      out = std::strtof(text.c_str(), nullptr);
+    } else {
+      out = v;
+    }
+    return true;
+  }
 }
 
 bool Pixel(const std::string& text) {
@@ -73,12 +94,18 @@ std::string Hex(uint64_t v) {
 }
 
 std::string Fmt(double v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc{} ? std::string(buf, end) : "0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);  // reads back as the same double
+  return buf;
 }
 
 }  // namespace
+
+std::string ReplayFloat(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));  // reads back as the same float
+  return buf;
+}
 
 std::string DataVersion(const std::string& dataDir) {
   namespace fs = std::filesystem;
@@ -134,13 +161,13 @@ std::string ReplayText(const Replay& r) {
       << "data " << r.dataVersion << '\n'
       << "map " << r.map << '\n'
       << "seed " << r.seed << '\n'
-      << "screen " << Fmt(r.screen.x) << ' ' << Fmt(r.screen.y) << '\n'
+      << "screen " << ReplayFloat(r.screen.x) << ' ' << ReplayFloat(r.screen.y) << '\n'
       << "clock " << r.clock.frame << ' ' << Fmt(r.clock.time) << ' ' << Fmt(r.clock.realtime) << '\n'
       << "result " << r.result << ' ' << r.health << ' ' << r.money << ' ' << r.stars << '\n'
       << "prefs " << r.prefs.size() << '\n';
   for (const auto& [key, value] : r.prefs) {
     if (const int* i = std::get_if<int>(&value)) out << "int " << key << ' ' << *i << '\n';
-    else out << "float " << key << ' ' << Fmt(std::get<float>(value)) << '\n';
+    else out << "float " << key << ' ' << ReplayFloat(std::get<float>(value)) << '\n';
   }
   out << "actions " << r.actions.size() << '\n';
   for (const ReplayAction& a : r.actions) {

@@ -63,6 +63,9 @@ std::string CheckReplayAction(const ReplayAction& a);
 // Whether the name is one of the recorder's own low-level actions (press, move, release, finger, scroll).
 bool IsPointerAction(const std::string& name);
 
+// A float as text that reads back as the same float.
+std::string ReplayFloat(float v);
+
 // The file's text: the versioned header, then one "<seconds> <action> [arguments]" line per input.
 std::string ReplayText(const Replay& r);
 // Parses a replay's text strictly; nothing, with "<name>: line N: <reason>", when it is damaged.
