@@ -112,6 +112,27 @@ TEST(Watch, TheEndPanelsReplayPlaysTheBattleAgainWithTheGhostHandAndPause) {
   EXPECT_EQ(ListReplays((dir.dir / "p" / "replays").string()).size(), 1u);
 }
 
+TEST(Watch, ALongPressOnAWonMapInTheListShowsItAndBackReturnsToTheList) {
+  ScratchDir dir;
+  const fs::path prefs = dir.dir / "p" / "prefs.json";
+  fs::create_directories(prefs.parent_path());
+  std::ofstream(prefs) << R"({"version": 1, "values": {"MapMax": {"int": 3}, "NumberStar1": {"int": 3}, "NumberStar2": {"int": 2}}})" << "\n";
+  // Map 2's icon is at pixel (137, 360) from the top-left of the list: held for a second.
+  const std::string script = dir.Script("1.0 button ButtonPlay\n3.0 press 137 120\n4.0 release 137 120\n8 button WatchBack\n");
+  auto lines = RunTrace({"--scene", "menu", "--prefs", prefs.string(), "--script", script, "--max-seconds", "11", "--trace", "-"});
+  auto states = States(lines);
+  EXPECT_EQ(At(states, 3)["scene"], "Menu");
+  const nlohmann::json shown = At(states, 7);
+  EXPECT_EQ(shown["scene"], "GamePlay");
+  ASSERT_TRUE(shown.contains("watch"));
+  EXPECT_FALSE(shown["watch"]["caption"].get<std::string>().empty());
+  EXPECT_EQ(At(states, 10)["scene"], "Menu");
+  EXPECT_EQ(At(states, 10)["menu"]["listOpen"], true);
+  nlohmann::json p = PrefsLine(lines);
+  p.erase("DentaTimeStable");
+  EXPECT_EQ(p, nlohmann::json({{"MapMax", 3}, {"NumberStar1", 3}, {"NumberStar2", 2}}));
+}
+
 TEST(Watch, ARefusedReplaySaysWhyOnTheMapListAndTouchesNothing) {
   ScratchDir dir;
   const fs::path prefs = dir.dir / "p" / "prefs.json";
