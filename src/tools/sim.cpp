@@ -831,9 +831,17 @@ nlohmann::json VisibleEnemies() {
 // and each of its decisions gets a line saying why.
 class ShowMeSource : public WatchSource {
  public:
-  ShowMeSource(const MapData& map, const TowerData& towers) : towers_(towers), map_(MapLineOf(map)["map"]) {
+  ShowMeSource(const MapData& map, const GameData& data, const TowerData& towers) : towers_(towers), map_(MapLineOf(map)["map"]) {
     bot_ = MakeBot("reference", towers_);
     bot_->Begin(map_);
+    // Each wave by its toughest enemy, for the lines about upgrades.
+    for (const LisParaInWave& wave : map.waves.parameterMap) {
+      const EnemyKindData* toughest = nullptr;
+      for (const ParameterSortEnemy& entry : wave.lisEnemySortInWave)
+        for (const EnemyKindData& k : data.enemies)
+          if (k.kind == entry.enemySort && entry.numberEnemy > 0 && (!toughest || k.heart > toughest->heart)) toughest = &k;
+      waveLeaders_.push_back(toughest ? toughest->name : "");
+    }
   }
   void BeforeStep(Engine& engine, uint64_t step) override {
     // The steps done, as a run's frame count: the bot decides on the same whole steps.
@@ -887,8 +895,14 @@ class ShowMeSource : public WatchSource {
     if (a.name == "button") {
       const std::string& b = a.args[0];
       if (b == "ButtonUpgrade") {
-        const std::string wave = view.value("wave", "");
-        return "Upgrade: the stronger waves are next" + (wave.empty() ? std::string() : " (" + wave + ")");
+        // "WAVE 4/14": wave 4 is on the map (or about to start when none of it has come yet).
+        int shown = 0;
+        std::sscanf(view.value("wave", "").c_str(), "WAVE %d", &shown);
+        const bool running = view.value("enemiesOnMap", 0) > 0 || view.value("enemiesToWalk", 0) > 0;
+        const int next = running ? shown + 1 : shown;
+        if (next >= 1 && static_cast<size_t>(next) <= waveLeaders_.size() && !waveLeaders_[static_cast<size_t>(next - 1)].empty())
+          return "Upgrade: the " + waveLeaders_[static_cast<size_t>(next - 1)] + " wave is next";
+        return "Upgrade: the last enemies are still to come";
       }
       if (b == "ButtonHellFire") return "Hell fire: a crowd is in range";
       if (b == "ButtonTargetStrong") return "Strongest first: a tough enemy is coming";
@@ -904,6 +918,7 @@ class ShowMeSource : public WatchSource {
   std::unique_ptr<Bot> bot_;
   InputQueue input_;
   std::string caption_;
+  std::vector<std::string> waveLeaders_;  // wave i+1's toughest enemy
 };
 
 // A finished run's engine left for the process's exit; kept reachable so a leak checker does not count it.
@@ -1180,7 +1195,7 @@ void InstallShowMe(std::shared_ptr<const GameData> data) {
     std::string error;
     std::optional<TowerData> towers = LoadTowerData(data->dataDir.empty() ? DefaultDataDir() : data->dataDir, error);
     if (!towers) return nullptr;
-    return std::make_unique<ShowMeSource>(*data->maps[static_cast<size_t>(map - 1)], *towers);
+    return std::make_unique<ShowMeSource>(*data->maps[static_cast<size_t>(map - 1)], *data, *towers);
   };
 }
 
