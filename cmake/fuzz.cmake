@@ -1,8 +1,8 @@
-# Fuzz build (clang + libFuzzer): one target per loader, the preference store and the simulator's
-# scripts. Each is also a CTest test that fuzzes for BRAKMOOR_FUZZ_SECONDS from the seed corpus in
+# Fuzz build (clang + libFuzzer): one target per loader, the preference store, the simulator's
+# scripts and the replay reader. Each is also a CTest test that fuzzes for BRAKMOOR_FUZZ_SECONDS from the seed corpus in
 # fuzz/corpus/<target> plus the crash regressions in fuzz/regressions/<target>.
 set(BRAKMOOR_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs as a test")
-set(FUZZ_TARGETS enemies map towers items layout config prefs script sound)
+set(FUZZ_TARGETS enemies map towers items layout config prefs script sound replay)
 foreach(name ${FUZZ_TARGETS})
   add_executable(fuzz_${name} ${PROJECT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp)
   target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})

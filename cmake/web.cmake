@@ -12,7 +12,7 @@ target_link_libraries(brakmoor PRIVATE brakmoor_sdl)
 set_target_properties(brakmoor PROPERTIES OUTPUT_NAME index SUFFIX ".html")
 target_link_options(brakmoor PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sMINIFY_HTML=0 -lidbfs.js
-  -sEXPORTED_FUNCTIONS=_main,_BrakmoorWebBack,_BrakmoorWebState -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
+  -sEXPORTED_FUNCTIONS=_main,_BrakmoorWebBack,_BrakmoorWebState,_BrakmoorWebLastReplay -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
   # SDL's audio reaches for page helpers the toolchain leaves out unless named (page_helpers.json): the sound
   # context resumed by a touch, and the calls into its callback.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/page_helpers.json

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates docs/screenshots/: the menu (title, map list, quit pop-up), battles on every map, the tower
 # panel, the pause panel, a win and a loss, the house card, the bonus card, the leaderboard and
-# achievements panels and the screenshot notice.
+# achievements panels and the screenshot notice, a replay with its ghost hand and "Show me" with its caption.
 # (window_*.png are screenshots of the game in a real window under Xvfb, at the sizes they name.)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -50,6 +50,13 @@ shot 2 "$shots/bonus_card.script" 4 bonus_card
 profile_shot "$shots/leaderboard_panel.script" 3 leaderboard_panel
 profile_shot "$shots/achievements_panel.script" 4 achievements_panel
 profile_shot "$shots/screenshot_toast.script" 4 screenshot_toast
+
+# A replay of the reference bot's battle on map 2 with its ghost hand, and "Show me" with a decision's line.
+replay_dir="$(mktemp -d)"
+"$sim" --map 2 --seed 1 --bot reference --prefs "$replay_dir/prefs.json" --until end
+"$sim" --watch "$(ls "$replay_dir"/replays/*.replay | head -1)" --max-seconds 2 --screenshot 0.68 "$out/replay_ghost_hand.png"
+"$sim" --show-me 2 --prefs "$replay_dir/show/prefs.json" --max-seconds 9 --screenshot 8 "$out/show_me_caption.png"
+rm -rf "$replay_dir"
 
 # Every map of the campaign two minutes into a reference bot's battle, and a contact sheet of them all.
 "$root/scripts/ensure-matplotlib.sh"

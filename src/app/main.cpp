@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,16 @@
 #include "platform/sdl/sdl_app.h"
 #include "platform/sdl/sdl_audio.h"
 #include "engine/log.h"
+#include "battle/battle_recorder.h"
+#include "battle/replay_file.h"
+#include "battle/replay_watch.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
 #include "services/service_config.h"
+#ifndef __EMSCRIPTEN__
+#include "tools/sim.h"  // the reference bot, for "Show me"
+#endif
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_app.h"
 #include "platform/web/web_services.h"
@@ -47,18 +54,21 @@ namespace {
 constexpr float kOffscreenFrameSeconds = 0.02f;
 constexpr int kTargetFrameRate = 50;
 
-int RunOffscreen(bm::Engine& engine, const bm::LaunchOptions& o, const char* firstScene) {
+using StartScene = std::function<void(const char*)>;
+
+int RunOffscreen(bm::Engine& engine, const bm::LaunchOptions& o, const char* firstScene, const StartScene& start) {
   auto target = bm::OffscreenRenderer::Create(o.width, o.height);
   if (!target) return 1;
   target->AttachTo(engine);
-  engine.LoadSceneNow(firstScene);
+  start(firstScene);
   for (int i = 0; i < o.frames; ++i) engine.Frame(kOffscreenFrameSeconds);
   engine.SetRenderCallback(nullptr);
   return target->WritePng(o.offscreenPath) ? 0 : 1;
 }
 
-int RunWindow(bm::Engine& engine, const bm::LaunchOptions& o, const char* firstScene) {
+int RunWindow(bm::Engine& engine, const bm::LaunchOptions& o, const char* firstScene, const StartScene& start) {
 #ifdef __EMSCRIPTEN__
+  (void)start;
   return bm::RunWebApp(engine, firstScene) ? 0 : 1;  // the browser's frames run the game from here on
 #endif
   bm::SdlApp app(engine);
@@ -67,7 +77,8 @@ int RunWindow(bm::Engine& engine, const bm::LaunchOptions& o, const char* firstS
   if (!app.Open(window)) return 1;
   bm::SdlAudio audio;  // declared after the engine and the window: it goes first
   if (audio.Open()) audio.AttachTo(engine);
-  engine.LoadSceneNow(firstScene);
+  bm::UseFixedBattleSteps(engine);  // battles step at exactly 1/50 s, so that their replays play as they were played
+  start(firstScene);
   app.Run();
   return 0;
 }
@@ -108,7 +119,23 @@ int main(int argc, char** argv) {
     if (!e.empty()) bm::Log::Error(e);
   if (std::string bad = bm::RegisterBattleScenes(engine, data); !bad.empty()) bm::Log::Error(bad);
   bm::RegisterMenuScenes(engine, data);
+  // Every battle is recorded into replays/ in the player's data folder, seeded afresh.
+  {
+    const std::filesystem::path folder = std::filesystem::path(engine.prefs().path()).parent_path();
+    bm::Replays().folder = ((folder.empty() ? std::filesystem::path(".") : folder) / "replays").string();
+    bm::Replays().dataVersion = bm::DataVersion(dataDir);
+    bm::Replays().freshSeedEachBattle = true;
+  }
+#ifndef __EMSCRIPTEN__
+  bm::InstallShowMe(data);
+#endif
   // --map N goes straight into a battle; otherwise the game starts at the first scene, then the menu.
   const char* firstScene = o.map ? "GamePlay" : bm::menu_names::kFirstScene;
-  return o.offscreenPath.empty() ? RunWindow(engine, o, firstScene) : RunOffscreen(engine, o, firstScene);
+  // --replay FILE starts by watching it (a refused one opens the map list with the reason).
+  std::string replay = o.replayPath;
+  auto start = [&engine, replay](const char* scene) {
+    if (replay.empty()) return engine.LoadSceneNow(scene);
+    bm::ReplayWatch::StartFile(engine, replay, bm::Replays().dataVersion, /*now=*/true);
+  };
+  return o.offscreenPath.empty() ? RunWindow(engine, o, firstScene, start) : RunOffscreen(engine, o, firstScene, start);
 }

@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/battle_recorder.h"
 #include "battle/game_controller.h"
+#include "battle/replay_file.h"
 #include "battle_ui/camera_controller.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -42,4 +44,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* BrakmoorWebState() {
   }
   text = s.dump();
   return text.c_str();
+}
+
+// The newest replay in the data folder ("" for none), for the page's download link.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* BrakmoorWebLastReplay() {
+  static std::string path;
+  const std::vector<std::string> all = bm::ListReplays(bm::Replays().folder);
+  path = all.empty() ? "" : all.front();
+  return path.c_str();
 }

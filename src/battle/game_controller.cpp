@@ -1,5 +1,6 @@
 // GameController: one battle's map, money, health, labels, win and loss, stars, end panel and help hand.
 #include "battle/game_controller.h"
+#include "battle/battle_recorder.h"
 
 #include <algorithm>
 #include <climits>
@@ -223,7 +224,7 @@ void GameController::YouWin() {
   int next = mapIndex + 1;
   if (next >= StoredMapMax(prefs, 2)) {
     prefs.SetInt("MapMax", next);
-    if (OnlineManager::instan) OnlineManager::instan->RankSubmitScore(leaderboardId, next);
+    if (OnlineManager::instan && !Replays().watching) OnlineManager::instan->RankSubmitScore(leaderboardId, next);
   }
   Invoke(&GameController::DelayYouWin, timeEndGame);
 }
@@ -333,6 +334,7 @@ void GameController::FixButtonEndGame(const std::vector<std::string>& nameButton
 }
 
 void GameController::ShowFullBanner() {
+  if (Replays().watching) return;  // a watched battle shows no advert: it would stand over the watch's controls
   try {
     if (AdMobClass::instan) AdMobClass::instan->ShowFullBanner();
   } catch (...) {

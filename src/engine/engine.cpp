@@ -55,6 +55,11 @@ void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) {
   if (prefs) prefs_ = std::move(prefs);
 }
 
+std::unique_ptr<Prefs> Engine::SwapPrefs(std::unique_ptr<Prefs> prefs) {
+  if (prefs) std::swap(prefs_, prefs);
+  return prefs;
+}
+
 // ---------------------------------------------------------------- objects
 
 SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
@@ -388,6 +393,17 @@ void Engine::ApplySceneChange() {
 // ---------------------------------------------------------------- frame loop
 
 void Engine::Frame(float realDeltaSeconds) {
+  if (frameDriver && !driving_) {
+    driving_ = true;
+    auto driver = frameDriver;  // the driver may clear itself (a replay that ends)
+    driver(realDeltaSeconds);
+    driving_ = false;
+    return;
+  }
+  Step(realDeltaSeconds);
+}
+
+void Engine::Step(float realDeltaSeconds) {
   float dt = std::max(0.0f, realDeltaSeconds);
   time.timeScale = std::max(0.0f, time.timeScale);
   time.unscaledDeltaTime = dt;
@@ -397,6 +413,7 @@ void Engine::Frame(float realDeltaSeconds) {
   ++time.frameCount;
 
   input.BeginFrame();
+  if (inputRecorder) inputRecorder(input);
   if (inputFilter) inputFilter(input);
   LayOutAgainIfResized();
   SortCameras();
@@ -407,7 +424,7 @@ void Engine::Frame(float realDeltaSeconds) {
   calls_.RunDue();
   routines_.ResumeTimed();
   audio_->Advance(dt);
-  if (render_) render_();
+  if (render_ && drawSteps) render_();
   routines_.ResumeEndOfFrame();
   DestroyMarked();
   CompactLists();

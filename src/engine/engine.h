@@ -62,6 +62,8 @@ class Engine {
   // Clip bank and playing sources; advanced once per frame, in the render phase, by the real frame time.
   AudioMixer& audio() { return *audio_; }
   void SetPrefs(std::unique_ptr<Prefs> prefs);
+  // Puts another store in place and hands back the one that was there (a replay watches on a copy).
+  std::unique_ptr<Prefs> SwapPrefs(std::unique_ptr<Prefs> prefs);
 
   // Screen size in pixels; cameras and anchoring read it.
   Vec2 screenSize{854, 480};
@@ -116,8 +118,21 @@ class Engine {
   const std::string& sceneName() const { return sceneName_; }
 
   // --- Frame ---
+  // One frame; while a frame driver is set, the driver decides how many steps of which length a
+  // frame makes (a replay steps at its own fixed rate, several steps or none per shown frame).
   void Frame(float realDeltaSeconds);
+  // One step of the game's clock, input, physics, updates and drawing, whatever drives the frames.
+  void Step(float realDeltaSeconds);
+  std::function<void(float realDeltaSeconds)> frameDriver;
+  // A step that is not shown (one of a fast replay's several steps per frame) skips the drawing.
+  bool drawSteps = true;
+  // Draws the current state without stepping anything (a paused replay still shows itself).
+  void DrawOnly() {
+    if (render_) render_();
+  }
   void SetRenderCallback(std::function<void()> render) { render_ = std::move(render); }
+  // Sees each step's input as fed, before any filter takes it (a battle's recorder).
+  std::function<void(const Input&)> inputRecorder;
   // Sees each frame's input before anything else (a full-screen card on top takes it with Swallow).
   std::function<void(Input&)> inputFilter;
   // The application went to the background (true) or came back (false).
@@ -199,6 +214,7 @@ class Engine {
 
   std::vector<Camera*> cameras_;
   std::function<void()> render_;
+  bool driving_ = false;  // inside the frame driver: its steps are plain steps
 };
 
 }  // namespace bm

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/battle_recorder.h"
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "battle_ui/anchor_points.h"
@@ -15,6 +16,7 @@
 #include "battle_ui/camera_controller.h"
 #include "battle_ui/menu_button_parameter.h"
 #include "battle_ui/ui_game.h"
+#include "battle_ui/watch_buttons.h"
 #include "enemies/enemy.h"
 #include "engine/camera.h"
 #include "engine/log.h"
@@ -358,6 +360,8 @@ void BuildBattle(Engine& e, const BattleData& battle) {
     return;
   }
   const MapData& m = *data.maps[static_cast<size_t>(chosen - 1)];
+  const uint64_t seed = SeedBattle();  // the battle's randomness starts here, recorded or replayed
+  StartBattleClock(e);
   ConfigurePhysics(e);
   BuildAlwaysPresent(e);
   BuildCameras(e);
@@ -369,6 +373,12 @@ void BuildBattle(Engine& e, const BattleData& battle) {
 
   SceneObject* gcObject = e.CreateObject(battle_names::kGameController);
   auto* gc = gcObject->AddComponent<GameController>();
+  if (!Replays().folder.empty() && !Replays().watching) {
+    auto* recorder = gcObject->AddComponent<BattleRecorder>();
+    recorder->seed = seed;
+    recorder->map = chosen;
+  }
+  gcObject->AddComponent<WatchButtons>();  // the end panels' "Replay" and "Show me"
   gc->setMoney.assign(1, 0);
   for (int i = 0; i < count; ++i) {
     gc->objectMap.push_back("Map" + std::to_string(i + 1));

@@ -14,6 +14,7 @@
 #include "engine/physics2d.h"
 #include "engine/picking.h"
 #include "engine/presentation.h"
+#include "menu/map_list_watch.h"
 #include "menu/button_scene_begin.h"
 #include "menu/controller_sene_begin.h"
 #include "menu/first_scene_start.h"
@@ -318,6 +319,7 @@ void BuildMenu(Engine& e, const GameData& data) {
   menu->cameraView = cam;
   menu->mapCount = static_cast<int>(data.maps.size());
   BuildPobUp(e, *menu);
+  menu->object().AddComponent<MapListWatch>()->menu = menu;  // long press for "Show me", a refused replay's notice
   BuildServiceButtons(e);
   BuildServiceObjects(e);  // already there when the first scene made them; a menu started on its own makes them
 }

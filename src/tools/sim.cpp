@@ -18,13 +18,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/battle_recorder.h"
 #include "battle/enemy_move_controller.h"
+#include "battle/replay_file.h"
+#include "battle/replay_watch.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
 #include "enemies/enemy.h"
 #include "battle_ui/buy_bar.h"
 #include "battle_ui/menu_button_parameter.h"
 #include "battle_ui/tutorial.h"
+#include "battle_ui/watch_buttons.h"
 #include "towers/fire_creacker_called_first.h"
 #include "towers/fire_straight.h"
 #include "towers/parent_fire_creacker.h"
@@ -74,6 +78,9 @@ struct SimOptions {
   std::string bot;
   std::vector<std::pair<double, std::string>> screenshots;  // simulated second, PNG file
   std::string scene = "battle";  // where the run starts: battle, first or menu
+  std::string replayPath;
+  std::string watchPath;  // a replay watched as the game shows it
+  std::optional<int> showMe;
   bool help = false;
 };
 
@@ -104,6 +111,12 @@ const char* kUsage =
     "  --bot NAME         let a player bot play: reference (a competent player) or idle (two\n"
     "                     miniguns, never upgraded); its actions go into the trace as \"script\"\n"
     "                     lines, which replay as a script\n"
+    "  --replay FILE      play a recorded battle (its map, seed, profile and inputs); nothing is\n"
+    "                     stored. With --prefs, every battle played is recorded into replays/\n"
+    "                     beside the preference file (the newest 30 are kept)\n"
+    "  --watch FILE       watch a replay as the game shows it (controls, ghost hand, 1x/2x/4x);\n"
+    "                     the state line then carries \"watch\"\n"
+    "  --show-me N        watch the reference bot play map N as the game's \"Show me\" does\n"
     "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n"
     "  --screenshot T FILE  draw the frame at simulated second T into FILE as an 854x480 PNG\n"
     "                     (repeatable; needs the built art)\n";
@@ -157,6 +170,15 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         return error = "--bot needs reference or idle, not '" + o.bot + "'", false;
     } else if (a == "--trace") {
       if (!value(o.tracePath)) return false;
+    } else if (a == "--replay") {
+      if (!value(o.replayPath)) return false;
+    } else if (a == "--watch") {
+      if (!value(o.watchPath)) return false;
+    } else if (a == "--show-me") {
+      int n = 0;
+      if (!value(v)) return false;
+      if (!ParseNumber(v, n) || n < 1 || n > 999) return error = "--show-me needs a map number from 1 to 999, not '" + v + "'", false;
+      o.showMe = n;
     } else if (a == "--screenshot") {
       std::string file;
       double t = 0;
@@ -208,6 +230,7 @@ std::optional<Key> KeyCodeOf(const std::string& name) {
 // Empty when the action and its arguments are well formed, else the reason.
 std::string CheckAction(const Action& a) {
   const auto& v = a.args;
+  if (IsPointerAction(a.name)) return CheckReplayAction({a.seconds, a.name, a.args});
   if (a.name == "wave") return v.empty() ? "" : "wave takes no arguments";
   if (a.name == "timescale") {
     float x = 0;
@@ -455,6 +478,12 @@ nlohmann::json StateOf(Engine& engine) {
     s["buyBar"] = cards;
   }
   s["tutorial"] = TutorialStateOf(engine);
+  if (ReplayWatch::Active()) {
+    const SceneObject* hand = engine.Find(watch_names::kGhostHand);
+    s["watch"] = {{"speed", ReplayWatch::speed()}, {"paused", ReplayWatch::paused()}, {"steps", ReplayWatch::steps()},
+                  {"caption", ReplayWatch::caption()}, {"hand", hand && hand->activeInHierarchy()}};
+    if (hand && hand->activeInHierarchy()) s["watch"]["handAt"] = HandPixel(engine, hand);
+  }
   if (ButtonGame* controls = ButtonGame::instan) {
     s["paused"] = controls->typePauseOld;
     s["timeScaleFaster"] = Num(controls->timeScaleFaster);
@@ -475,6 +504,10 @@ nlohmann::json StateOf(Engine& engine) {
     SceneObject* row = gc->youLose->GetChild(1);
     for (size_t i = 0; row && i < row->ChildCount(); ++i) stars += row->GetChild(i)->activeSelf() ? 1 : 0;
     panel["stars"] = stars;
+    nlohmann::json watch = nlohmann::json::array();
+    for (const char* name : {watch_names::kButtonReplay, watch_names::kButtonShowMe})
+      if (const SceneObject* b = engine.Find(name); b && b->activeInHierarchy()) watch.push_back(name);
+    if (!watch.empty()) panel["watch"] = watch;  // the watch buttons beside the panel, when up
     s["endPanel"] = panel;
   }
   return s;
@@ -596,10 +629,11 @@ class InputQueue {
  public:
   using Step = std::function<void(Engine&)>;
   void At(uint64_t frame, Step step) { steps_.push_back({frame, next_++, std::move(step)}); }
-  void RunDue(Engine& engine) {
+  // Runs the steps due by frame `now` of the clock the steps were queued on.
+  void RunDue(Engine& engine, uint64_t now) {
     std::stable_sort(steps_.begin(), steps_.end(), [](const Item& a, const Item& b) { return a.frame < b.frame; });
     size_t done = 0;
-    while (done < steps_.size() && steps_[done].frame <= engine.time.frameCount) steps_[done++].step(engine);
+    while (done < steps_.size() && steps_[done].frame <= now) steps_[done++].step(engine);
     steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(done));
   }
 
@@ -683,13 +717,32 @@ float Arg(const Action& a, size_t i) {
   return x;
 }
 
-void Apply(const Action& a, Engine& engine, InputQueue& q) {
-  const uint64_t f = engine.time.frameCount;
+// The screen a played replay's pixels were counted on (the run's own screen otherwise).
+Vec2& RecordedScreen() {
+  static Vec2 screen{static_cast<float>(kShotWidth), static_cast<float>(kShotHeight)};
+  return screen;
+}
+
+// The replay session is process-wide: a run sets it up and leaves it as it found it.
+struct ReplaySessionGuard {
+  ReplaySession saved = Replays();
+  DemoMaker maker = ShowMeMaker();
+  ~ReplaySessionGuard() {
+    Replays() = saved;
+    ShowMeMaker() = maker;
+  }
+};
+
+// Queues an action's input from frame `f` on (the run's shown frames, or a watched battle's steps).
+void Apply(const Action& a, Engine& engine, InputQueue& q, uint64_t f) {
   if (a.name == "wave") {
     // A tap on the wave button, as the player would make it.
     Tap(q, f, [](Engine& e, Vec2& out) { return ObjectOnScreen(e, "ButtonWave", out); });
   } else if (a.name == "timescale") {
     engine.time.timeScale = Arg(a, 0);
+    if (BattleRecorder::instan) BattleRecorder::instan->Note(a.name, a.args);
+  } else if (IsPointerAction(a.name)) {
+    FeedReplayAction(engine, {a.seconds, a.name, a.args}, RecordedScreen());
   } else if (a.name == "tap") {
     Vec2 w{Arg(a, 0), Arg(a, 1)};
     Tap(q, f, [w](Engine& e, Vec2& out) { return out = MapToScreen(e, w), true; });
@@ -736,6 +789,7 @@ void Apply(const Action& a, Engine& engine, InputQueue& q) {
       engine.input.FeedKey(*k, false);
     }
   } else if (a.name == "video") {
+    if (BattleRecorder::instan) BattleRecorder::instan->Note(a.name, a.args);
     const VideoResult r = a.args[0] == "finished" ? VideoResult::Finished : a.args[0] == "skipped" ? VideoResult::Skipped : VideoResult::Failed;
     if (auto* video = dynamic_cast<LocalVideo*>(Services().video.get())) {
       if (video->showing()) video->Answer(r);
@@ -773,6 +827,100 @@ nlohmann::json VisibleEnemies() {
   return out;
 }
 
+// "Show me": the reference bot plays the watched battle through the same input path as in a run,
+// and each of its decisions gets a line saying why.
+class ShowMeSource : public WatchSource {
+ public:
+  ShowMeSource(const MapData& map, const GameData& data, const TowerData& towers) : towers_(towers), map_(MapLineOf(map)["map"]) {
+    bot_ = MakeBot("reference", towers_);
+    bot_->Begin(map_);
+    // Each wave by its toughest enemy, for the lines about upgrades.
+    for (const LisParaInWave& wave : map.waves.parameterMap) {
+      const EnemyKindData* toughest = nullptr;
+      for (const ParameterSortEnemy& entry : wave.lisEnemySortInWave)
+        for (const EnemyKindData& k : data.enemies)
+          if (k.kind == entry.enemySort && entry.numberEnemy > 0 && (!toughest || k.heart > toughest->heart)) toughest = &k;
+      waveLeaders_.push_back(toughest ? toughest->name : "");
+    }
+  }
+  void BeforeStep(Engine& engine, uint64_t step) override {
+    // The steps done, as a run's frame count: the bot decides on the same whole steps.
+    const uint64_t done = step - 1;
+    const uint64_t every = static_cast<uint64_t>(std::llround(kBotDecisionSeconds * kFramesPerSecond));
+    if (done > 0 && done % every == 0 && !GameController::isEndGame) {
+      const double now = static_cast<double>(done) / kFramesPerSecond;
+      nlohmann::json view = StateOf(engine);
+      view["enemies"] = VisibleEnemies();
+      for (const std::string& text : bot_->Act(now, view)) {
+        Action a;
+        if (!ParseActionText(text, now, a).empty()) continue;
+        if (std::string why = CaptionOf(a, view); !why.empty()) caption_ = why;
+        Apply(a, engine, input_, engine.time.frameCount);
+      }
+    }
+    input_.RunDue(engine, engine.time.frameCount);
+  }
+  std::string Caption() const override { return caption_; }
+
+ private:
+  // "MINIGUN" as "Minigun".
+  static std::string Title(std::string name) {
+    for (size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    return name;
+  }
+  // How many of the map's roads pass within range r of p.
+  int RoadsNear(Vec2 p, float r) const {
+    int n = 0;
+    for (const auto& road : map_.value("roadPaths", nlohmann::json::array())) {
+      bool near = false;
+      for (const auto& q : road.value("points", nlohmann::json::array()))
+        near = near || Vec2::Distance(p, {q.at(0).get<float>(), q.at(1).get<float>()}) <= r;
+      n += near;
+    }
+    return n;
+  }
+  std::string CaptionOf(const Action& a, const nlohmann::json& view) const {
+    if (a.name == "buy") {
+      const int k = std::atoi(a.args[0].c_str());
+      if (k == 7) return "Bomb here: the enemies are bunched up";
+      if (k == 8) return "Air strike here: it catches the whole group";
+      if (k < 1 || static_cast<size_t>(k) > towers_.buyButtons.size()) return "";
+      const TowerKindData* kind = towers_.Find(towers_.buyButtons[static_cast<size_t>(k - 1)]);
+      if (!kind) return "";
+      const float range = kind->sphereGunPerLevel.empty() ? 1.5f : kind->sphereGunPerLevel[0];
+      const int roads = RoadsNear({Arg(a, 1), Arg(a, 2)}, range);
+      return Title(kind->name) + " here: " +
+             (roads >= 3 ? "it covers " + std::to_string(roads) + " roads" : roads == 2 ? "it covers both roads" : "it covers the road");
+    }
+    if (a.name == "button") {
+      const std::string& b = a.args[0];
+      if (b == "ButtonUpgrade") {
+        // "WAVE 4/14": wave 4 is on the map (or about to start when none of it has come yet).
+        int shown = 0;
+        std::sscanf(view.value("wave", "").c_str(), "WAVE %d", &shown);
+        const bool running = view.value("enemiesOnMap", 0) > 0 || view.value("enemiesToWalk", 0) > 0;
+        const int next = running ? shown + 1 : shown;
+        if (next >= 1 && static_cast<size_t>(next) <= waveLeaders_.size() && !waveLeaders_[static_cast<size_t>(next - 1)].empty())
+          return "Upgrade: the " + waveLeaders_[static_cast<size_t>(next - 1)] + " wave is next";
+        return "Upgrade: the last enemies are still to come";
+      }
+      if (b == "ButtonHellFire") return "Hell fire: a crowd is in range";
+      if (b == "ButtonTargetStrong") return "Strongest first: a tough enemy is coming";
+      return "";
+    }
+    if (a.name == "wave") return "Next wave now: the towers are ready for it";
+    if (a.name == "tapscreen") return "Following the lesson";
+    return "";
+  }
+
+  TowerData towers_;
+  nlohmann::json map_;
+  std::unique_ptr<Bot> bot_;
+  InputQueue input_;
+  std::string caption_;
+  std::vector<std::string> waveLeaders_;  // wave i+1's toughest enemy
+};
+
 // A finished run's engine left for the process's exit; kept reachable so a leak checker does not count it.
 Engine* leftForExit = nullptr;
 
@@ -792,7 +940,36 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     err << "brakmoor-sim: " << error << "\n";
     return 2;
   }
-  auto data = std::make_shared<GameData>(LoadGameData(o.dataDir.empty() ? DefaultDataDir() : o.dataDir));
+  ReplaySessionGuard sessionGuard;
+  // Towers are numbered over a process's life: a run in a process of its own starts from the first.
+  FireCreackerCalledFirst::numberFireCracker = 0;
+  const std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  Replays() = ReplaySession{};
+  Replays().dataVersion = DataVersion(dataDir);
+  std::optional<Replay> replay;
+  if (!o.replayPath.empty()) {
+    if (!o.scriptPath.empty() || !o.bot.empty() || o.scene != "battle") {
+      err << "brakmoor-sim: --replay plays a battle of its own: leave out --script, --bot and --scene (see --help)\n";
+      return 2;
+    }
+    replay = ReadReplayFile(o.replayPath, Replays().dataVersion, error);
+    if (!replay) {
+      err << "brakmoor-sim: the replay is refused: " << error << "\n";
+      return 2;
+    }
+    o.map = replay->map;
+    o.seed = replay->seed;
+    for (const ReplayAction& ra : replay->actions) script.push_back({ra.seconds, ra.name, ra.args, 0});
+    Replays().watching = true;
+    Replays().clock = replay->clock;
+  }
+  Replays().seed = o.seed;
+  // Every battle of a run with a preference file is recorded beside it.
+  if (!o.prefsPath.empty() && !replay) {
+    const std::filesystem::path folder = std::filesystem::path(o.prefsPath).parent_path();
+    Replays().folder = ((folder.empty() ? std::filesystem::path(".") : folder) / "replays").string();
+  }
+  auto data = std::make_shared<GameData>(LoadGameData(dataDir));
   if (!data->enemiesError.empty()) {
     err << "brakmoor-sim: " << data->enemiesError << "\n";
     return 2;
@@ -830,21 +1007,40 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   // error at once and join the trace after its first line, the map.
   std::vector<std::string> early;
   bool mapWritten = false;
+  // Frames shown: the run's clock. A watched battle may step more than once a frame (2x, 4x).
+  uint64_t shown = 0;
+  uint64_t tracedFrame = 0;  // the frame lines logged now belong to: during a frame, that frame
   LogSinksGuard sinks;
   Log::SetEchoToStderr(false);
   Log::SetListener([&](const std::string& line) {
-    if (mapWritten) return trace.Line(engine.time.frameCount, {{"log", line}});
+    if (mapWritten) return trace.Line(tracedFrame, {{"log", line}});
     early.push_back(line);
     err << "brakmoor-sim: " << line << "\n";
   });
   engine.SetPrefs(std::make_unique<Prefs>(tempPrefs ? tempPrefs->path() : o.prefsPath));
+  if (replay) {
+    // A replay plays on the recorded profile, in memory: nothing of it is stored.
+    auto copy = std::make_unique<Prefs>();
+    for (const auto& [key, value] : replay->prefs) {
+      if (const int* i = std::get_if<int>(&value)) copy->SetInt(key, *i);
+      else copy->SetFloat(key, std::get<float>(value));
+    }
+    engine.SwapPrefs(std::move(copy));
+    engine.screenSize = replay->screen;
+    RecordedScreen() = replay->screen;
+    // The recorded pointer and fingers are fed apart, as they were seen.
+    engine.input.simulateMouseWithTouches = false;
+  } else {
+    RecordedScreen() = engine.screenSize;
+  }
   // A simulated profile is a run's record, not a player's progress: its saves stay atomic but do
   // not wait for the disk, which would cost a battle more than its hundreds of seconds of play.
   engine.prefs().SetForcedToDisk(false);
   // A frame's preference changes are written together after it (each write waits for the disk).
   engine.prefs().HoldSaves(true);
   if (o.map) engine.prefs().SetInt("Map", *o.map);
-  const bool startInBattle = o.scene == "battle";
+  const bool watching = !o.watchPath.empty() || o.showMe;
+  const bool startInBattle = o.scene == "battle" && !watching;
   int chosen = ChosenMapIndex(engine, *data);
   if (startInBattle && !data->maps[static_cast<size_t>(chosen - 1)]) {
     err << "brakmoor-sim: " << data->mapErrors[static_cast<size_t>(chosen - 1)] << "\n";
@@ -852,8 +1048,15 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   }
   Random::Seed(o.seed);
   LoadServiceSettings(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
-  SimServices services(engine.prefs().path(), [&](const std::string& kind, const std::string& detail) {
-    trace.Line(engine.time.frameCount, {{"service", kind}, {"detail", detail}});
+  // A replay's services (its leaderboard, its screenshots) live in a private folder: nothing
+  // beside the player's profile is touched.
+  std::optional<TempPrefsFolder> replayFolder;
+  if (replay && !replayFolder.emplace().ok()) {
+    err << "brakmoor-sim: cannot create a private folder for the replay's services\n";
+    return 2;
+  }
+  SimServices services(replayFolder && replayFolder->ok() ? replayFolder->path() : engine.prefs().path(), [&](const std::string& kind, const std::string& detail) {
+    trace.Line(tracedFrame, {{"service", kind}, {"detail", detail}});
   });
   if (std::string bad = RegisterBattleScenes(engine, data); !bad.empty()) {
     err << "brakmoor-sim: " << bad << "\n";
@@ -881,7 +1084,17 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   }
   mapWritten = true;
   for (const std::string& line : early) trace.Line(0, {{"log", line}});
-  engine.LoadSceneNow(startInBattle ? "GamePlay" : o.scene == "menu" ? "Menu" : menu_names::kFirstScene);
+  InstallShowMe(data);
+  if (watching) {
+    // The game's own watch: its frame driver steps the battle under the run's frames.
+    if (o.showMe && !ReplayWatch::StartShowMe(engine, *o.showMe, /*now=*/true)) {
+      err << "brakmoor-sim: map " << *o.showMe << " cannot be shown\n";
+      return 2;
+    }
+    if (!o.watchPath.empty()) ReplayWatch::StartFile(engine, o.watchPath, Replays().dataVersion, /*now=*/true);
+  } else {
+    engine.LoadSceneNow(startInBattle ? "GamePlay" : o.scene == "menu" ? "Menu" : menu_names::kFirstScene);
+  }
   // The battle whose map line is in the trace; a weak reference, since a later battle's state may be
   // made at the address of an earlier one.
   Ref<GameController> tracedBattle;
@@ -894,14 +1107,15 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   std::stable_sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   size_t nextShot = 0;
   int failedShots = 0;
-  while (engine.time.frameCount < maxFrames) {
-    double now = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
+  while (shown < maxFrames) {
+    double now = static_cast<double>(shown) / kFramesPerSecond;
     // Actions start after the first frame, once the scene's objects have started.
-    if (engine.time.frameCount == 0) now = -1;
-    while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine, input);
+    if (shown == 0) now = -1;
+    while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine, input, shown);
     // The bot decides on whole decision steps; each action is traced as the script line that replays it.
     const uint64_t botEvery = static_cast<uint64_t>(std::llround(kBotDecisionSeconds * kFramesPerSecond));
-    if (bot && engine.time.frameCount > 0 && engine.time.frameCount % botEvery == 0 && !GameController::isEndGame) {
+    if (bot && engine.time.frameCount > 0 && engine.time.frameCount % botEvery == 0 && !GameController::isEndGame &&
+        !ReplayWatch::Active()) {  // a watched battle is not the bot's
       nlohmann::json view = StateOf(engine);
       view["enemies"] = VisibleEnemies();
       for (const std::string& text : bot->Act(now, view)) {
@@ -912,14 +1126,16 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
           Log::Warning("brakmoor-sim: the bot's action '" + text + "' is refused: " + bad);
           continue;
         }
-        trace.Line(engine.time.frameCount, {{"script", std::string(when) + " " + text}});
-        Apply(a, engine, input);
+        trace.Line(shown, {{"script", std::string(when) + " " + text}});
+        Apply(a, engine, input, shown);
       }
     }
-    input.RunDue(engine);
+    input.RunDue(engine, shown);
+    tracedFrame = shown + 1;
     engine.Frame(kFrameSeconds);
+    ++shown;
     engine.prefs().Flush();
-    const double after = static_cast<double>(engine.time.frameCount) / kFramesPerSecond;
+    const double after = static_cast<double>(shown) / kFramesPerSecond;
     for (; nextShot < shots.size() && shots[nextShot].first <= after + 1e-9; ++nextShot) {
       std::string why;
       if (!RenderToPng(engine, kShotWidth, kShotHeight, std::filesystem::path(shots[nextShot].second), &why)) {
@@ -932,24 +1148,26 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
       tracedBattle = Ref<GameController>(gc);
       chosen = gc->mapIndex;
       if (!firstBattleTraced && chosen >= 1 && static_cast<size_t>(chosen) <= data->maps.size() && data->maps[static_cast<size_t>(chosen - 1)])
-        trace.Line(engine.time.frameCount, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
+        trace.Line(shown, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
       firstBattleTraced = false;
     }
     // The summary walks the scene: build it only when a trace is written.
-    if (traceOut && engine.time.frameCount % kFramesPerSecond == 0) trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
+    if (traceOut && shown % kFramesPerSecond == 0) trace.Line(shown, {{"state", StateOf(engine)}});
     if (EndReached(o.until) || Application::QuitRequested()) break;
   }
+  if (BattleRecorder::instan) BattleRecorder::instan->Finish();
+  if (ReplayWatch::Active()) ReplayWatch::Stop(engine);  // the player's own store comes back
   engine.prefs().HoldSaves(false);
   if (traceOut) {
-    trace.Line(engine.time.frameCount, {{"state", StateOf(engine)}});
-    trace.Line(engine.time.frameCount, {{"prefs", PrefsOf(engine.prefs())}});
-    if (bot) trace.Line(engine.time.frameCount, {{"bot", {{"name", o.bot}, {"spent", bot->Spent()}}}});
+    trace.Line(shown, {{"state", StateOf(engine)}});
+    trace.Line(shown, {{"prefs", PrefsOf(engine.prefs())}});
+    if (bot) trace.Line(shown, {{"bot", {{"name", o.bot}, {"spent", bot->Spent()}}}});
   }
   Log::SetListener(nullptr);
 
   GameController* gc = GameController::instan;
   if (Application::QuitRequested()) err << "brakmoor-sim: the game quit\n";
-  err << "brakmoor-sim: map " << chosen << ", " << static_cast<double>(engine.time.frameCount) / kFramesPerSecond << " s, "
+  err << "brakmoor-sim: map " << chosen << ", " << static_cast<double>(shown) / kFramesPerSecond << " s, "
       << (GameController::isEndGame ? (gc && gc->helth > 0 ? "won" : "lost") : "undecided") << ", health "
       << (gc ? gc->helth : 0) << ", money " << (gc ? gc->money : 0) << "\n";
   if (processEndsAfter && engine.prefs().Flush()) {
@@ -969,6 +1187,16 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "brakmoor-sim: " << e.what() << "\n";
     return 2;
   }
+}
+
+void InstallShowMe(std::shared_ptr<const GameData> data) {
+  ShowMeMaker() = [data](Engine&, int map) -> std::unique_ptr<WatchSource> {
+    if (!data || map < 1 || static_cast<size_t>(map) > data->maps.size() || !data->maps[static_cast<size_t>(map - 1)]) return nullptr;
+    std::string error;
+    std::optional<TowerData> towers = LoadTowerData(data->dataDir.empty() ? DefaultDataDir() : data->dataDir, error);
+    if (!towers) return nullptr;
+    return std::make_unique<ShowMeSource>(*data->maps[static_cast<size_t>(map - 1)], *data, *towers);
+  };
 }
 
 bool CheckSimScript(const std::string& text, const std::string& name, std::string& error) {

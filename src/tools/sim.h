@@ -2,6 +2,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace bm {
 // command-line program) a finished run leaves its scene for the process's exit to reclaim instead
 // of retiring every object one by one: everything worth keeping is saved and written by then.
 int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool processEndsAfter = false);
+
+struct GameData;
+// Lets the game's "Show me" make demonstrations: the reference bot plays through the run's input path.
+void InstallShowMe(std::shared_ptr<const GameData> data);
 
 // Checks a script's text as --script would read it; false with "<name>:<line>: <reason>" when broken.
 bool CheckSimScript(const std::string& text, const std::string& name, std::string& error);

@@ -33,7 +33,7 @@ LaunchParse ParseLaunchOptions(const std::vector<std::string>& args) {
       continue;
     }
     bool takesValue =
-        arg == "--prefs" || arg == "--map" || arg == "--offscreen" || arg == "--frames" || arg == "--size" ||
+        arg == "--prefs" || arg == "--map" || arg == "--replay" || arg == "--offscreen" || arg == "--frames" || arg == "--size" ||
         arg == "--renderer";
     if (!takesValue) return fail("unknown argument '" + arg + "'");
     if (i + 1 >= args.size()) return fail(arg + " needs a value");
@@ -45,6 +45,9 @@ LaunchParse ParseLaunchOptions(const std::vector<std::string>& args) {
       auto n = ParseInt(value, 0, L::kMaxMap);
       if (!n) return fail("--map must be a whole number from 0 to " + std::to_string(L::kMaxMap));
       o.map = *n;
+    } else if (arg == "--replay") {
+      if (value.empty()) return fail("--replay needs a file name");
+      o.replayPath = value;
     } else if (arg == "--offscreen") {
       if (value.empty()) return fail("--offscreen needs a file name");
       o.offscreenPath = value;
@@ -78,6 +81,8 @@ std::string LaunchUsage() {
          "  --prefs FILE       preference file (default: the player's data folder)\n"
          "  --map N            start straight in a battle on map N (stored in the preferences);\n"
          "                     without it the game opens on its title screen and map list\n"
+         "  --replay FILE      start by watching a recorded battle (nothing is stored); Back\n"
+         "                     goes to the map list, and so does a replay that is refused\n"
          "  --renderer R       how the window draws: accelerated (the GPU through SDL), software (our\n"
          "                     rasteriser, no GL), or auto (default: software where GL would be a\n"
          "                     software driver itself, as on a machine without a GPU)\n"

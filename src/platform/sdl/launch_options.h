@@ -12,6 +12,7 @@ namespace bm {
 struct LaunchOptions {
   std::string prefsPath;          // empty: the default preference file
   std::optional<int> map;         // stored under "Map" before the first scene loads
+  std::string replayPath;         // non-empty: start by watching this replay
   std::string offscreenPath;      // non-empty: no window, write the last frame here as a PNG
   int frames = 1;                 // off-screen frames of 0.02 s
   int width = 854, height = 480;  // off-screen picture size

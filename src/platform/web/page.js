@@ -32,6 +32,30 @@
     },
   };
 
+  // The newest recorded battle, offered as a download once there is one (brakmoor --replay plays it).
+  var download = document.createElement('a');
+  download.id = 'replay-download';
+  download.textContent = 'Download the last replay';
+  download.href = '#';
+  download.style.cssText = 'position:fixed;right:6px;bottom:4px;font:12px sans-serif;color:#f3e7c4;opacity:.7;display:none';
+  document.body.appendChild(download);
+  function lastReplay() {
+    var M = window.Module;
+    return M && M._BrakmoorWebLastReplay && M.UTF8ToString ? M.UTF8ToString(M._BrakmoorWebLastReplay()) : '';
+  }
+  setInterval(function () { download.style.display = lastReplay() ? 'block' : 'none'; }, 2000);
+  download.addEventListener('click', function (e) {
+    e.preventDefault();
+    var path = lastReplay();
+    if (!path) return;
+    var blob = new Blob([window.Module.FS.readFile(path)], { type: 'text/plain' });
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = path.split('/').pop();
+    link.click();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
+  });
+
   // The browser's back gesture is the game's Back key. A guard entry in the history catches it; browsers only
   // honour entries added by a touch, click or key, so the guard is laid (again) at the player's next one.
   var guarded = false;
