@@ -229,6 +229,7 @@ TEST(ServiceFailures, AFailingProviderIsLoggedAndIgnored) {
   p.interstitial = std::make_unique<BrokenAdverts>();
   p.interstitial->Load("x");
   p.video = std::make_unique<BrokenVideo>();
+  p.video->Initialize("x", true);  // a provider that started and then fails
   AdMobClass::instan->ShowFullBanner();
   t.PressPanel("Button_GetMoney");
   t.PressPanel("Rate Game");

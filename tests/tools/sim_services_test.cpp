@@ -109,7 +109,7 @@ TEST_F(SimServicesTest, AWinSignedOutIsKeptTheLeaderboardSignsInAndShowsItAndARe
 
   std::string first = run("3", win, "win");
   EXPECT_NE(first.find("Score 4 kept until sign-in"), std::string::npos);
-  EXPECT_EQ(profile()["kept"]["leaderboard_brakmoor"], 4);
+  EXPECT_EQ(profile()["kept"]["leaderboard_brakmoor"]["score"], 4);
   EXPECT_TRUE(profile()["leaderboards"].empty());
 
   std::ofstream(dir / "leaderboard.script") << "1 button ButtonSetting\n1.5 button ButtonLeaderBoard\n";

@@ -112,7 +112,7 @@ TEST_F(WavegenTest, RefusalsLeaveTheFileAsItWas) {
       {{"--mapIndex", "2", "--moneyStart", "100000", "--waveMax", "40", "--difficleIndex", "100", "--write"}, 1,
        "the pool holds at most 500"},
       {{"--mapIndex", "2", "--numberSortEnemy", "18", "--write"}, 2, "numberSortEnemy must be from 1 to 17"},
-      {{"--mapIndex", "42", "--write"}, 2, "map42.json: cannot open the file"},
+      {{"--mapIndex", "42", "--write"}, 2, "map42.json: (root): cannot open the file"},
       {{"--waveMax", "x"}, 2, "--waveMax needs a whole number"},
       {{"--seed", "-"}, 2, "--seed needs a whole number"},
       {{"--bogus"}, 2, "unknown option"},
