@@ -1,8 +1,8 @@
-# Fuzz build (clang + libFuzzer): one target per loader, the preference store and the simulator's
-# scripts. Each is also a CTest test that fuzzes for BRAKMOOR_FUZZ_SECONDS from the seed corpus in
+# Fuzz build (clang + libFuzzer): one target per loader, the preference store, the game-services
+# profile, the wave generator's map reading and the simulator's scripts. Each is also a CTest test that fuzzes for BRAKMOOR_FUZZ_SECONDS from the seed corpus in
 # fuzz/corpus/<target> plus the crash regressions in fuzz/regressions/<target>.
 set(BRAKMOOR_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs as a test")
-set(FUZZ_TARGETS enemies map towers items layout config prefs script)
+set(FUZZ_TARGETS enemies map towers items layout config prefs script profile wavegen)
 foreach(name ${FUZZ_TARGETS})
   add_executable(fuzz_${name} ${PROJECT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp)
   target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -20,3 +20,4 @@ foreach(name ${FUZZ_TARGETS})
   set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 600)
 endforeach()
 target_link_libraries(fuzz_script PRIVATE brakmoor_tools)
+target_link_libraries(fuzz_wavegen PRIVATE brakmoor_tools)

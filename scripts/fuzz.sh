@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes every loader, the preference store and the simulator's scripts with libFuzzer (clang),
+# Fuzzes every loader, the preference store, the game-services profile, the wave generator's map
+# reading and the simulator's scripts with libFuzzer (clang),
 # all targets at once, for SECONDS each (default 600). Builds build/fuzz first. A crash, a hang, a
 # leak or a sanitizer report fails the run; the input is kept in build/fuzz/fuzz_crashes/ (copy it
 # into fuzz/regressions/<target>/ to keep it as a regression case). Prints executions per target.
@@ -18,7 +19,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DBRAKMOOR_FUZZ=ON -D
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
 cmake --build "$build" -j "$jobs"
 
-targets=(enemies map towers items layout config prefs script)
+targets=(enemies map towers items layout config prefs script profile wavegen)
 mkdir -p "$build/logs" "$build/fuzz_crashes"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
