@@ -75,7 +75,7 @@ bool Parse(const std::string& bytes, std::map<std::string, Prefs::Value, std::le
   try {
     doc = ParseJsonText(bytes, kMaxDepth, &duplicates);
   } catch (const JsonTextError& e) {
-    reason = std::string("not valid JSON: ") + (e.pointer.empty() ? "" : e.pointer + ": ") + e.reason;
+    reason = (e.pointer.empty() ? "" : e.pointer + ": ") + e.reason;
     return false;
   }
   // A key twice keeps the larger value, so a later copy never lowers stored progress.

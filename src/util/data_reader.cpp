@@ -1,8 +1,6 @@
 // The data-reading kit: bounded file reading, strict JSON parsing and the typed field readers.
 #include "util/data_reader.h"
 
-#include "engine/json_text.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +9,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <system_error>
+
+#include "engine/json_text.h"
 
 namespace bm {
 

@@ -192,7 +192,7 @@ TEST_F(SimServicesTest, WinningAMapUnlocksItsAchievementShownInTheMenuWithItsDay
             0) << err2.str();
   const nlohmann::json overlay = LastState(Lines(trace.str()))["overlay"];
   ASSERT_EQ(overlay["card"], "AchievementsPanel") << overlay.dump();
-  const auto& lines = overlay["lines"];
+  const nlohmann::json lines = overlay.value("lines", nlohmann::json::array());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Welcome to maps 2 to 22: 1 of 21 unlocked"), lines.end()) << lines.dump();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Map 2\n" + SystemToday()), lines.end()) << lines.dump();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Map 3"), lines.end()) << lines.dump();
