@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
@@ -29,24 +30,37 @@ double ResidentMegabytes() {
 
 struct Game {
   Engine engine;
+  size_t battleObjects = 0;  // objects of the last battle reached
   HeadlessDriver driver{engine, 0.02f};
   Game() {
     Log::SetEchoToStderr(false);
     auto data = std::make_shared<GameData>(LoadGameData(DefaultDataDir()));
     RegisterBattleScenes(engine, data);
     RegisterMenuScenes(engine, data);
+    ButtonSceneBegin::isBackFromGamePlay = false;
     engine.LoadSceneNow(menu_names::kFirstScene);
-    driver.Steps(3);
-    ButtonSceneBegin::isBackFromGamePlay = true;  // the list opens at once, as after a battle
+    driver.RunUntil([&] { return engine.sceneName() == "Menu"; }, 5);
+    driver.Steps(2);
+    // The first trip opens the list with the play button; after a battle it opens by itself.
+    if (SceneObject* play = engine.Find("ButtonPlay")) driver.Tap(engine.mainCamera()->WorldToScreenPoint(play->position()).xy());
   }
-  // Menu (list open) -> tap map 1 -> loading -> battle -> Back Map -> menu again.
-  void RoundTrip() {
-    driver.RunUntil([] { return SetAnimationNextScene::instan && SetAnimationNextScene::instan->isSelectMap; }, 200);
-    if (SceneObject* icon = engine.Find("1")) driver.Tap(engine.mainCamera()->WorldToScreenPoint(icon->position()).xy());
-    driver.RunUntil([&] { return engine.sceneName() == "GamePlay"; }, 200);
+  // Menu (list open) -> tap map 1 -> loading -> battle -> Back Map -> menu again. The step that
+  // failed, or "" when the trip reached a running battle and came back.
+  std::string RoundTrip() {
+    if (!driver.RunUntil([] { return SetAnimationNextScene::instan && SetAnimationNextScene::instan->isSelectMap; }, 200))
+      return "the map list never opened";
+    SceneObject* icon = engine.Find("1");
+    if (!icon) return "no icon of map 1";
+    driver.Tap(engine.mainCamera()->WorldToScreenPoint(icon->position()).xy());
+    if (!driver.RunUntil([&] { return engine.sceneName() == "GamePlay"; }, 200)) return "the tap on map 1 led to no battle";
     driver.Steps(10);
-    if (ButtonGame::instan) ButtonGame::instan->ButtonBack();
-    driver.RunUntil([&] { return engine.sceneName() == "Menu"; }, 200);
+    battleObjects = engine.ObjectCount();
+    if (!GameController::instan || !ButtonGame::instan || engine.time.timeScale <= 0 || engine.ObjectCount() < 1000)
+      return "the battle is not running";
+    ButtonGame::instan->ButtonBack();
+    if (!driver.RunUntil([&] { return engine.sceneName() == "Menu"; }, 200)) return "Back Map led to no menu";
+    driver.Steps(5);
+    return "";
   }
 };
 
@@ -68,17 +82,26 @@ void BM_MenuToRunningBattle(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuToRunningBattle)->Unit(benchmark::kMillisecond);
 
-// 200 round trips through the real taps and the Back Map operation; resident memory after the 10th and the 200th.
+// 200 round trips through the real taps and the Back Map operation, each checked to reach a running
+// battle (a trip that does not stops the benchmark with its reason); resident memory after the 10th and the 200th.
 void BM_RoundTripMemory(benchmark::State& state) {
   for (auto _ : state) {
     Game g;
-    for (int i = 0; i < 10; ++i) g.RoundTrip();
-    const double after10 = ResidentMegabytes();
-    const size_t objects10 = g.engine.ObjectCount();
-    for (int i = 10; i < 200; ++i) g.RoundTrip();
-    state.counters["rss_MB_after_10"] = after10;
+    std::string failed;
+    for (int i = 0; i < 200 && failed.empty(); ++i) {
+      if (i == 10) {
+        state.counters["rss_MB_after_10"] = ResidentMegabytes();
+        state.counters["objects_after_10"] = static_cast<double>(g.engine.ObjectCount());
+      }
+      if (std::string why = g.RoundTrip(); !why.empty()) failed = "round trip " + std::to_string(i + 1) + ": " + why;
+    }
+    if (!failed.empty()) {
+      state.SkipWithError(failed.c_str());
+      break;
+    }
     state.counters["rss_MB_after_200"] = ResidentMegabytes();
-    state.counters["objects_after_10"] = static_cast<double>(objects10);
+    state.counters["battle_objects"] = static_cast<double>(g.battleObjects);
+    state.counters["frames"] = static_cast<double>(g.engine.time.frameCount);
     state.counters["objects_after_200"] = static_cast<double>(g.engine.ObjectCount());
   }
 }

@@ -1,8 +1,9 @@
-# Fuzz build (clang + libFuzzer): one target per loader, the preference store, the simulator's
-# scripts and the replay reader. Each is also a CTest test that fuzzes for BRAKMOOR_FUZZ_SECONDS from the seed corpus in
+# Fuzz build (clang + libFuzzer): one target per loader, the preference store, the game-services
+# profile, the wave generator's map reading, the simulator's scripts, the sound decoders and the replay reader.
+# Each is also a CTest test that fuzzes for BRAKMOOR_FUZZ_SECONDS from the seed corpus in
 # fuzz/corpus/<target> plus the crash regressions in fuzz/regressions/<target>.
 set(BRAKMOOR_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs as a test")
-set(FUZZ_TARGETS enemies map towers items layout config prefs script sound replay)
+set(FUZZ_TARGETS enemies map towers items layout config prefs script profile wavegen sound replay)
 foreach(name ${FUZZ_TARGETS})
   add_executable(fuzz_${name} ${PROJECT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp)
   target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -28,3 +29,4 @@ target_link_libraries(fuzz_script PRIVATE brakmoor_tools)
 target_sources(fuzz_sound PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/stb_vorbis_impl.c)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/fuzz/stb_vorbis_impl.c PROPERTIES COMPILE_OPTIONS
   "-w;-fno-sanitize=shift-base,float-cast-overflow")
+target_link_libraries(fuzz_wavegen PRIVATE brakmoor_tools)

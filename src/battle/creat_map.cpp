@@ -194,10 +194,11 @@ bool CreatMap::checkMoney(int money, const std::vector<FireCreackerParameter>& f
   return money >= lowest;
 }
 
+// Every row counts, the rows a tower has gone past included: an upgraded tower's fire power is the
+// sum of its levels' rows (a level-3 minigun counts 200 + 477 + 860).
 int CreatMap::HeartFire(const std::vector<FireCreackerParameter>& fCracker) {
   long long sum = 0;
-  for (const FireCreackerParameter& r : fCracker)
-    if (!r.isUpgraded) sum += r.fireHearted;
+  for (const FireCreackerParameter& r : fCracker) sum += r.fireHearted;
   return static_cast<int>(std::min<long long>(sum, INT_MAX));
 }
 

@@ -21,6 +21,7 @@
 #include "services/ad_korvi.h"
 #include "services/ad_mob_class.h"
 #include "services/online_manager.h"
+#include "services/service_manager.h"
 #include "sound/sound_manager.h"
 #include "util/time_util.h"
 #include "util/stored_values.h"
@@ -226,6 +227,7 @@ void GameController::YouWin() {
     prefs.SetInt("MapMax", next);
     if (OnlineManager::instan && !Replays().watching) OnlineManager::instan->RankSubmitScore(leaderboardId, next);
   }
+  UnlockAchievement(mapIndex);
   Invoke(&GameController::DelayYouWin, timeEndGame);
 }
 
@@ -385,8 +387,11 @@ void GameController::CallSoundSingle(const AudioClip& clip) {
   if (SoundManager::instan) SoundManager::instan->PlaySingle(clip);
 }
 
-// Achievements are not unlocked from the battle yet; the ids stay for the game-services work.
-void GameController::UnlockAchievement(int /*idIndex*/) {}
+// Winning map N unlocks map N's achievement (maps without one, such as the first, unlock nothing).
+void GameController::UnlockAchievement(int idIndex) {
+  const std::string id = ServiceIds::achievement_welcome_to_map(idIndex);
+  if (!id.empty()) OnlineManager::AchievementUnlock(id);
+}
 
 void GameController::DelayUnlockAchievent() {}
 

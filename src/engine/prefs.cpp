@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "engine/float_text.h"
+#include "engine/json_text.h"
 #include "engine/log.h"
 
 namespace bm {
@@ -26,6 +27,7 @@ namespace {
 constexpr int kFormatVersion = 1;
 // A store holds a few dozen keys; anything this large is not ours.
 constexpr off_t kMaxFileBytes = 1 << 20;
+constexpr int kMaxDepth = 8;
 // Temporary files are "<file>.tmp-XXXXXX" beside the file.
 constexpr const char* kTempInfix = ".tmp";
 int failpoint = -1;
@@ -62,18 +64,22 @@ std::optional<std::string> ReadAll(const std::string& path, std::string& reason)
 }
 
 // Parses the file content into `out`; false with a reason on anything but a well-formed store.
-bool Parse(const std::string& bytes, std::map<std::string, Prefs::Value, std::less<>>& out, std::string& reason) {
+bool Parse(const std::string& bytes, std::map<std::string, Prefs::Value, std::less<>>& out, std::string& reason,
+           std::vector<std::string>& warnings) {
   if (bytes.empty()) {
     reason = "empty file";
     return false;
   }
   nlohmann::json doc;
+  std::vector<JsonTextError> duplicates;
   try {
-    doc = nlohmann::json::parse(bytes);
-  } catch (const nlohmann::json::exception& e) {
-    reason = std::string("not valid JSON: ") + e.what();
+    doc = ParseJsonText(bytes, kMaxDepth, &duplicates);
+  } catch (const JsonTextError& e) {
+    reason = (e.pointer.empty() ? "" : e.pointer + ": ") + e.reason;
     return false;
   }
+  // A key twice keeps the larger value, so a later copy never lowers stored progress.
+  for (const JsonTextError& d : duplicates) warnings.push_back(d.pointer + ": " + d.reason);
   if (!doc.is_object()) {
     reason = "top level is not an object";
     return false;
@@ -172,7 +178,7 @@ enum class WriteResult { Ok, Failed, Interrupted };
 // On a real failure the temp file is removed; an armed failpoint returns at once like a killed process.
 // Unforced, the two fsyncs are left out: still atomic for every reader, not proof against a power cut.
 WriteResult WriteAtomically(const std::string& path, const std::string& content, std::string& error,
-                            bool forcedToDisk = true) {
+                            bool forcedToDisk = true, int mode = -1) {
   const int stopAt = failpoint;
   failpoint = -1;
   const std::filesystem::path target(path);
@@ -203,6 +209,7 @@ WriteResult WriteAtomically(const std::string& path, const std::string& content,
     ::close(fd);
     return WriteResult::Interrupted;
   };
+  if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) return fail("cannot set the mode of");
   if (stopAt == 0) return stop();
   const size_t half = content.size() / 2;
   if (!WriteAllBytes(fd, content.data(), half)) return fail("cannot write");
@@ -262,6 +269,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
   return WriteAtomically(path, content, error) == WriteResult::Ok;
 }
 
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error, unsigned mode) {
+  return WriteAtomically(path, content, error, true, static_cast<int>(mode & 07777)) == WriteResult::Ok;
+}
+
+void RemoveStaleTempFiles(const std::string& path) { RemoveStaleTemps(path); }
+
 Prefs::Prefs() = default;
 
 Prefs::Prefs(std::string filePath) : filePath(std::move(filePath)) { Load(); }
@@ -298,8 +311,10 @@ void Prefs::Load() {
   } else if (st.st_size > kMaxFileBytes) {
     reason = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
   } else if (std::optional<std::string> bytes = ReadAll(filePath, reason)) {
-    if (Parse(*bytes, loaded, reason)) {
+    std::vector<std::string> warnings;
+    if (Parse(*bytes, loaded, reason, warnings)) {
       values = std::move(loaded);
+      for (const std::string& w : warnings) Log::Warning("prefs: " + filePath + ": " + w);
       return;
     }
   }
@@ -361,10 +376,39 @@ const std::string& Prefs::path() const { return filePath; }
 
 std::vector<std::pair<std::string, Prefs::Value>> Prefs::All() const { return {values.begin(), values.end()}; }
 
+bool Prefs::IsProgressKey(std::string_view key) {
+  return key == "MapMax" || key == "Map" || key.rfind("NumberStar", 0) == 0 || key == "SoundNormal" || key == "SoundTrack";
+}
+
+size_t Prefs::MaxFileBytes() { return static_cast<size_t>(kMaxFileBytes); }
+
 bool Prefs::Save() {
   if (filePath.empty()) return true;
+  std::string text = Serialize(values);
+  if (text.size() > static_cast<size_t>(kMaxFileBytes)) {
+    // A file the next start would refuse loses everything: keep the game's own keys, drop the rest.
+    size_t dropped = 0;
+    for (auto it = values.begin(); it != values.end();) {
+      if (IsProgressKey(it->first)) {
+        ++it;
+      } else {
+        it = values.erase(it);
+        ++dropped;
+      }
+    }
+    const size_t before = text.size();
+    text = Serialize(values);
+    Log::Warning("prefs: " + filePath + " would be " + std::to_string(before) + " bytes, above the " +
+                 std::to_string(kMaxFileBytes) + " it reads back; dropped " + std::to_string(dropped) +
+                 " keys that are not progress or settings and kept the rest");
+    if (text.size() > static_cast<size_t>(kMaxFileBytes)) {
+      Log::Warning("prefs: could not save " + filePath + " (its progress keys alone are " + std::to_string(text.size()) +
+                   " bytes); the file on disk is kept as it was");
+      return false;
+    }
+  }
   std::string error;
-  WriteResult result = WriteAtomically(filePath, Serialize(values), error, forcedToDisk);
+  WriteResult result = WriteAtomically(filePath, text, error, forcedToDisk);
   if (result == WriteResult::Failed) Log::Warning("prefs: could not save " + filePath + " (" + error + ")");
   return result == WriteResult::Ok;
 }

@@ -14,6 +14,12 @@ namespace bm {
 // Writes content to path the way the store saves itself (temp file, flush, rename), so a reader
 // sees the old file or the new one; obeys the store's test failpoint. False with a reason on failure.
 bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error);
+// The same, the new file carrying the permission bits `mode` (a replaced file keeps its own) instead of 0600.
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error, unsigned mode);
+
+// Removes the temporary files that writes to path interrupted by a kill left beside it
+// ("<path>.tmp" and "<path>.tmp-XXXXXX"); only files and links, never what a link names.
+void RemoveStaleTempFiles(const std::string& path);
 
 class Prefs {
  public:
@@ -52,6 +58,12 @@ class Prefs {
 
   // Every key with its value, sorted by key.
   std::vector<std::pair<std::string, Value>> All() const;
+
+  // The keys a store too big for its own reader keeps when it must shrink: "Map", "MapMax", the
+  // "NumberStar" keys and the two sound switches.
+  static bool IsProgressKey(std::string_view key);
+  // The largest file the store reads back; it never writes a bigger one.
+  static size_t MaxFileBytes();
 
   // Writes the whole store atomically. True on success (always for an in-memory store); a failure
   // logs one warning and keeps the values in memory.

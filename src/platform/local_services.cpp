@@ -8,13 +8,14 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "util/data_reader.h"
 
 namespace bm {
 namespace {
@@ -108,49 +109,102 @@ void LocalVideo::Answer(VideoResult result) {
 
 // ---------------------------------------------------------------- profile
 
+namespace {
+
+constexpr IntRange kScoreRange{0, 2147483647};
+constexpr FloatRange kPercentRange{0, 100};
+
+std::string ReadDate(DataObject& o, const std::string& key) {
+  const std::string d = o.String(key, "");
+  if (!d.empty() && !ParseDate(d)) DataFail(o.Child(key), "expected a date YYYY-MM-DD, got \"" + d + "\"");
+  return d;
+}
+
+// {"score": n, "date": d}, or the bare score of older profiles (undated).
+ScoreEntry ReadScore(const Json& v, const std::string& pointer) {
+  if (v.is_number()) return {ReadInt(v, pointer, kScoreRange), ""};
+  DataObject o(v, pointer);
+  ScoreEntry e{o.Int("score", kScoreRange), ReadDate(o, "date")};
+  o.RefuseUnknownFields();
+  return e;
+}
+
+// {"percent": p, "date": d}, or the bare percentage of older profiles (undated).
+ProfileProgress ReadProgress(const Json& v, const std::string& pointer) {
+  if (v.is_number()) return {ReadFloat(v, pointer, kPercentRange), ""};
+  DataObject o(v, pointer);
+  ProfileProgress p{o.Float("percent", kPercentRange), ReadDate(o, "date")};
+  o.RefuseUnknownFields();
+  return p;
+}
+
+template <class T, class F>
+void ReadSection(DataObject& root, const char* key, std::map<std::string, T>& out, F read) {
+  if (!root.Has(key)) return;
+  DataObject section = root.Object(key);
+  const Json& j = root.Get(key);
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key().empty() || it.key().size() > 200) DataFail(section.Child(it.key()), "an id needs 1 to 200 characters");
+    out[it.key()] = read(it.value(), section.Child(it.key()));
+  }
+}
+
+}  // namespace
+
+std::optional<ProfileContent> ParseProfile(const std::string& text, const std::string& file, std::string& error,
+                                           std::vector<std::string>* warnings) {
+  std::vector<DataError> merged;
+  std::optional<ProfileContent> p;
+  error.clear();
+  try {
+    Json root = ParseDataJson(text, &merged);
+    DataObject r(root, "");
+    if (r.Int("version", {0, 1000}) != kProfileVersion) DataFail("/version", "unsupported version");
+    ProfileContent c;
+    c.signedIn = r.Bool("signedIn", false);
+    c.lastPlayed = ReadDate(r, "lastPlayed");
+    ReadSection(r, "leaderboards", c.best, ReadScore);
+    ReadSection(r, "kept", c.kept, ReadScore);
+    ReadSection(r, "achievements", c.progress, ReadProgress);
+    ReadSection(r, "keptAchievements", c.keptProgress, ReadProgress);
+    r.RefuseUnknownFields();
+    p = std::move(c);
+  } catch (const DataError& e) {
+    error = DataErrorText(file, e);
+  } catch (const std::exception& e) {
+    error = file + ": (root): " + e.what();
+  }
+  if (warnings)
+    for (const DataError& d : merged) warnings->push_back(DataErrorText(file, d));
+  return p;
+}
+
 LocalGameServices::LocalGameServices(std::string path) : path_(std::move(path)) { Load(); }
 
 void LocalGameServices::Load() {
   if (path_.empty()) return;
-  ::unlink((path_ + ".tmp").c_str());
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;  // no profile yet
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  std::string reason;
-  try {
-    nlohmann::json j = nlohmann::json::parse(bytes.str());
-    if (!j.is_object() || j.value("version", 0) != kProfileVersion) throw std::runtime_error("missing or unsupported \"version\"");
-    signedIn_ = j.value("signedIn", false);
-    lastPlayed_ = j.value("lastPlayed", "");
-    auto section = [&](const char* key) -> const nlohmann::json& {
-      static const nlohmann::json empty = nlohmann::json::object();
-      auto it = j.find(key);
-      if (it == j.end()) return empty;
-      if (!it->is_object()) throw std::runtime_error(std::string("\"") + key + "\" is not an object");
-      return *it;
-    };
-    for (auto it = section("leaderboards").begin(); it != section("leaderboards").end(); ++it) {
-      const int64_t score = it->at("score").get<int64_t>();
-      if (score < 0) throw std::runtime_error("a negative score");
-      best_[it.key()] = {score, it->value("date", "")};
+  // A temp file of a save that was killed never holds the live profile.
+  RemoveStaleTempFiles(path_);
+  std::string error;
+  bool missing = false;
+  std::vector<std::string> warnings;
+  std::optional<std::string> text = ReadDataFile(path_, error, &missing);
+  if (!text && missing) return;  // no profile yet
+  if (text)
+    if (std::optional<ProfileContent> c = ParseProfile(*text, path_, error, &warnings)) {
+      p_ = std::move(*c);
+      for (const std::string& w : warnings) Log::Warning("leaderboard: " + w);
+      return;
     }
-    for (auto it = section("kept").begin(); it != section("kept").end(); ++it) kept_[it.key()] = it->get<int64_t>();
-    for (auto it = section("achievements").begin(); it != section("achievements").end(); ++it) progress_[it.key()] = it->get<double>();
-    return;
-  } catch (const std::exception& e) {
-    reason = e.what();
-  }
-  signedIn_ = false;
-  lastPlayed_.clear();
-  best_.clear();
-  kept_.clear();
-  progress_.clear();
+  p_ = {};
   std::string backup = path_ + ".corrupt";
-  for (int n = 1; std::filesystem::exists(backup); ++n) backup = path_ + ".corrupt-" + std::to_string(n);
   std::error_code ec;
+  for (int n = 1; std::filesystem::symlink_status(backup, ec).type() != std::filesystem::file_type::not_found; ++n)
+    backup = path_ + ".corrupt-" + std::to_string(n);
   std::filesystem::rename(path_, backup, ec);
-  Log::Warning("leaderboard: " + path_ + " is unreadable (" + reason + "); kept it as " + backup + " and started a fresh profile");
+  Log::Warning("leaderboard: " + path_ + " is unreadable (" + error + "); " +
+               (ec ? "could not keep it as " + backup + " (" + ec.message() + ")" : "kept it as " + backup) +
+               " and started a fresh profile");
 }
 
 bool LocalGameServices::Save() {
@@ -158,19 +212,24 @@ bool LocalGameServices::Save() {
   if (path_.empty()) return true;
   nlohmann::ordered_json j;
   j["version"] = kProfileVersion;
-  j["signedIn"] = signedIn_;
-  j["lastPlayed"] = lastPlayed_;
-  nlohmann::ordered_json boards = nlohmann::ordered_json::object();
-  for (const auto& [id, e] : best_) boards[id] = {{"score", e.score}, {"date", e.date}};
-  j["leaderboards"] = boards;
-  nlohmann::ordered_json kept = nlohmann::ordered_json::object();
-  for (const auto& [id, v] : kept_) kept[id] = v;
-  j["kept"] = kept;
-  nlohmann::ordered_json achievements = nlohmann::ordered_json::object();
-  for (const auto& [id, v] : progress_) achievements[id] = v;
-  j["achievements"] = achievements;
+  j["signedIn"] = p_.signedIn;
+  j["lastPlayed"] = p_.lastPlayed;
+  auto scores = [](const std::map<std::string, ScoreEntry>& from) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const auto& [id, e] : from) out[id] = {{"score", e.score}, {"date", e.date}};
+    return out;
+  };
+  auto progress = [](const std::map<std::string, ProfileProgress>& from) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const auto& [id, p] : from) out[id] = {{"percent", p.percent}, {"date", p.date}};
+    return out;
+  };
+  j["leaderboards"] = scores(p_.best);
+  j["kept"] = scores(p_.kept);
+  j["achievements"] = progress(p_.progress);
+  j["keptAchievements"] = progress(p_.keptProgress);
   std::string error;
-  if (WriteFileAtomically(path_, j.dump(2) + "\n", error)) return true;
+  if (WriteFileAtomically(path_, j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", error)) return true;
   Log::Warning("leaderboard: could not save " + path_ + " (" + error + ")");
   return false;
 }
@@ -178,93 +237,117 @@ bool LocalGameServices::Save() {
 void LocalGameServices::Initialize() {
   initialized_ = true;
   const std::string today = Today();
-  days_ = DaysBetween(lastPlayed_, today);
-  if (lastPlayed_ != today) {
-    lastPlayed_ = today;
+  days_ = DaysBetween(p_.lastPlayed, today);
+  if (p_.lastPlayed != today) {
+    p_.lastPlayed = today;
     Save();
   }
 }
 
+namespace {
+
+// Raises an achievement's progress (never lowers it), dated with the day of the raise.
+bool Raise(std::map<std::string, ProfileProgress>& into, const std::string& id, const ProfileProgress& p) {
+  if (!std::isfinite(p.percent) || p.percent <= 0) return false;
+  ProfileProgress& at = into[id];
+  const double percent = std::min(p.percent, 100.0);
+  if (percent <= at.percent) return false;
+  at = {percent, p.date};
+  return true;
+}
+
+}  // namespace
+
 void LocalGameServices::Authenticate(BoolCallback done) {
   const bool ok = acceptSignIn;
-  if (ok && !signedIn_) {
-    signedIn_ = true;
-    // Scores kept while signed out are posted now.
-    for (const auto& [id, score] : kept_) Post(id, score);
-    kept_.clear();
+  if (ok && !p_.signedIn) {
+    p_.signedIn = true;
+    // Scores and progress kept while signed out are posted now, dated the day they were reached.
+    for (const auto& [id, entry] : p_.kept) Post(id, entry);
+    p_.kept.clear();
+    for (const auto& [id, p] : p_.keptProgress)
+      if (Raise(p_.progress, id, p)) Services().Record("achievement", id + " " + std::to_string(static_cast<int>(p.percent)));
+    p_.keptProgress.clear();
     Save();
   }
   if (done) done(ok);
 }
 
-bool LocalGameServices::Post(const std::string& leaderboardId, int64_t score) {
-  auto it = best_.find(leaderboardId);
-  if (it != best_.end() && it->second.score >= score) return false;
-  best_[leaderboardId] = {score, Today()};
-  Services().Record("score", leaderboardId + " " + std::to_string(score));
+bool LocalGameServices::Post(const std::string& leaderboardId, const ScoreEntry& entry) {
+  auto it = p_.best.find(leaderboardId);
+  if (it != p_.best.end() && it->second.score >= entry.score) return false;
+  p_.best[leaderboardId] = {entry.score, entry.date.empty() ? Today() : entry.date};
+  Services().Record("score", leaderboardId + " " + std::to_string(entry.score));
   return true;
 }
 
 void LocalGameServices::ReportScore(const std::string& leaderboardId, int64_t score, BoolCallback done) {
-  if (!signedIn_) {
+  if (!p_.signedIn) {
     if (done) done(false);
     return;
   }
-  const bool better = Post(leaderboardId, score);
+  const bool better = Post(leaderboardId, {score, Today()});
   const bool saved = !better || Save();
   if (done) done(saved);
 }
 
 void LocalGameServices::KeepScore(const std::string& leaderboardId, int64_t score) {
-  auto it = kept_.find(leaderboardId);
-  if (it != kept_.end() && it->second >= score) return;
-  kept_[leaderboardId] = score;
+  auto it = p_.kept.find(leaderboardId);
+  if (it != p_.kept.end() && it->second.score >= score) return;
+  p_.kept[leaderboardId] = {score, Today()};
   Save();
 }
 
+void LocalGameServices::KeepProgress(const std::string& achievementId, double percent) {
+  if (auto it = p_.progress.find(achievementId); it != p_.progress.end() && it->second.percent >= std::min(percent, 100.0)) return;
+  if (Raise(p_.keptProgress, achievementId, {percent, Today()})) Save();
+}
+
 void LocalGameServices::ReportProgress(const std::string& achievementId, double percent, BoolCallback done) {
-  if (!signedIn_) {
+  if (!p_.signedIn) {
     if (done) done(false);
     return;
   }
-  double& p = progress_[achievementId];
-  if (percent > p) {
-    p = std::min(percent, 100.0);
+  if (Raise(p_.progress, achievementId, {percent, Today()})) {
+    Services().Record("achievement", achievementId + " " + std::to_string(static_cast<int>(std::min(percent, 100.0))));
     Save();
   }
   if (done) done(true);
 }
 
 void LocalGameServices::IncrementAchievement(const std::string& achievementId, int steps, BoolCallback done) {
-  if (!signedIn_ || steps <= 0) {
+  if (!p_.signedIn || steps <= 0) {
     if (done) done(false);
     return;
   }
-  double& p = progress_[achievementId];
-  p = std::min(100.0, p + steps);
-  Save();
+  auto it = p_.progress.find(achievementId);
+  const double now = it == p_.progress.end() ? 0 : it->second.percent;
+  if (Raise(p_.progress, achievementId, {now + steps, Today()})) Save();
   if (done) done(true);
 }
 
 void LocalGameServices::RecordEvent(const std::string& eventId, uint32_t steps) {
-  if (signedIn_) events_[eventId] += steps;
+  if (p_.signedIn) events_[eventId] += steps;
 }
 
 void LocalGameServices::SignOut() {
-  if (!signedIn_) return;
-  signedIn_ = false;
+  if (!p_.signedIn) return;
+  p_.signedIn = false;
   Save();
 }
 
 std::optional<ScoreEntry> LocalGameServices::BestScore(const std::string& leaderboardId) const {
-  auto it = best_.find(leaderboardId);
-  if (it == best_.end()) return std::nullopt;
+  auto it = p_.best.find(leaderboardId);
+  if (it == p_.best.end()) return std::nullopt;
   return it->second;
 }
 
-bool LocalGameServices::IsUnlocked(const std::string& achievementId) const {
-  auto it = progress_.find(achievementId);
-  return it != progress_.end() && it->second >= 100;
+bool LocalGameServices::IsUnlocked(const std::string& achievementId) const { return UnlockedOn(achievementId).has_value(); }
+
+std::optional<std::string> LocalGameServices::UnlockedOn(const std::string& achievementId) const {
+  auto it = p_.progress.find(achievementId);
+  if (it == p_.progress.end() || it->second.percent < 100) return std::nullopt;
+  return it->second.date;
 }
 
 // ---------------------------------------------------------------- share and OS

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/services.h"
 
@@ -40,7 +41,8 @@ class LocalVideo : public VideoProvider {
   bool IsSupported() const override { return true; }
   bool IsInitialized() const override { return initialized_; }
   void Initialize(const std::string& gameId, bool testMode) override;
-  bool IsReady() const override { return ready; }
+  // Only a started provider has a video ready.
+  bool IsReady() const override { return ready && initialized_; }
   void Show(std::function<void(VideoResult)> done) override;
   void AnswerNext(VideoResult result) { queued_.push_back(result); }
   // A shown card still waiting for its answer.
@@ -56,16 +58,34 @@ class LocalVideo : public VideoProvider {
   std::function<void(VideoResult)> pending_;
 };
 
+// What the profile file holds. An achievement's progress is in percent, dated the day it was last raised.
+struct ProfileProgress {
+  double percent = 0;
+  std::string date;
+};
+struct ProfileContent {
+  bool signedIn = false;
+  std::string lastPlayed;
+  std::map<std::string, ScoreEntry> best, kept;
+  std::map<std::string, ProfileProgress> progress, keptProgress;
+};
+// Reads a profile's text: nothing, with error ("<file>: <pointer>: <reason>"), when it is refused;
+// `warnings` gets one line per key found twice (merged so that nothing goes down).
+std::optional<ProfileContent> ParseProfile(const std::string& text, const std::string& file, std::string& error,
+                                           std::vector<std::string>* warnings = nullptr);
+
 // The local player's profile: signed in or not, the last day played, the best score of each
-// leaderboard with its date, unlocked achievements and scores kept while signed out. Saved as JSON
-// at `path` (none: in memory) the way the preference store saves itself; an unreadable file is
-// kept aside and the profile starts fresh, with one log line.
+// leaderboard with its date, achievements with the day each was reached, and scores and progress
+// kept while signed out. Saved as JSON at `path` (none: in memory) the way the preference store
+// saves itself; it is read through the data kit (regular files of bounded size, one JSON value,
+// every number in range), and a file it refuses is kept aside and the profile starts fresh, with
+// one log line. A key twice is merged so that no score or progress goes down, with a warning.
 class LocalGameServices : public GameServicesClient {
  public:
   explicit LocalGameServices(std::string path = "");
   bool IsInitialized() const override { return initialized_; }
   void Initialize() override;
-  bool IsAuthenticated() const override { return signedIn_; }
+  bool IsAuthenticated() const override { return p_.signedIn; }
   void Authenticate(BoolCallback done) override;
   std::optional<int> DaysSinceLastPlayed() override { return days_; }
   void ReportScore(const std::string& leaderboardId, int64_t score, BoolCallback done) override;
@@ -75,9 +95,11 @@ class LocalGameServices : public GameServicesClient {
   void SignOut() override;
   std::optional<ScoreEntry> BestScore(const std::string& leaderboardId) const override;
   bool IsUnlocked(const std::string& achievementId) const override;
+  std::optional<std::string> UnlockedOn(const std::string& achievementId) const override;
   bool ShowLeaderboardScreen() override { return false; }
   bool ShowAchievementsScreen() override { return false; }
   void KeepScore(const std::string& leaderboardId, int64_t score) override;
+  void KeepProgress(const std::string& achievementId, double percent) override;
   const std::string& path() const { return path_; }
   // The number of times the file was written (a report that is no new best writes nothing).
   int saves() const { return saves_; }
@@ -87,14 +109,11 @@ class LocalGameServices : public GameServicesClient {
  private:
   void Load();
   bool Save();
-  bool Post(const std::string& leaderboardId, int64_t score);
+  bool Post(const std::string& leaderboardId, const ScoreEntry& entry);
   std::string path_;
-  bool initialized_ = false, signedIn_ = false;
-  std::string lastPlayed_;
+  bool initialized_ = false;
+  ProfileContent p_;
   std::optional<int> days_;
-  std::map<std::string, ScoreEntry> best_;
-  std::map<std::string, int64_t> kept_;
-  std::map<std::string, double> progress_;
   std::map<std::string, int64_t> events_;
   int saves_ = 0;
 };

@@ -94,11 +94,15 @@ class GameServicesClient {
   virtual void SignOut() = 0;
   virtual std::optional<ScoreEntry> BestScore(const std::string& leaderboardId) const = 0;
   virtual bool IsUnlocked(const std::string& achievementId) const = 0;
+  // The day (YYYY-MM-DD) an unlocked achievement was reached; nothing while it is locked.
+  virtual std::optional<std::string> UnlockedOn(const std::string& achievementId) const = 0;
   // The platform's own screens: false when it has none, so the game shows its own panel.
   virtual bool ShowLeaderboardScreen() = 0;
   virtual bool ShowAchievementsScreen() = 0;
-  // Keeps a score reported while signed out; it is posted at the next sign-in.
+  // Keep a score or an achievement's progress reported while signed out, with the day it was
+  // reached; both are posted at the next sign-in, still dated that day.
   virtual void KeepScore(const std::string& leaderboardId, int64_t score) = 0;
+  virtual void KeepProgress(const std::string& achievementId, double percent) = 0;
 };
 
 // What the share sheet is given.

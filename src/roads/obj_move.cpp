@@ -23,18 +23,33 @@ float TurnToward(float from, float to, float t) { return TurnStep(from, to, std:
 
 void ObjMove::Start() { SetSpeed(speedMove); }
 
+std::vector<int> ObjMove::RoadsOfKind(bool water) {
+  std::vector<int> out;
+  RoundController* registry = RoundController::instan;
+  if (!registry) return out;
+  // Road indices run group by group, each group's designer road first, as the registry lists them;
+  // a road's kind is in its name ("RoadWater3", "RoadLand0"), which its variants share.
+  int index = 0;
+  for (SceneObject* group : registry->roadParent_Lis) {
+    for (size_t j = 0; group && j < group->ChildCount(); ++j, ++index) {
+      const bool isWater = group->GetChild(j)->name.rfind("RoadWater", 0) == 0;
+      if (isWater == water && index < registry->RoadCount()) out.push_back(index);
+    }
+  }
+  return out;
+}
+
 void ObjMove::SetSpeed(float speed) {
   if (speed >= kLowestSpeed && speed != speedOld) {
     if (moveByLis_Cor) StopRoutine(moveByLis_Cor);
     moveByLis_Cor = {};
-    RoundController* roads = RoundController::instan;
-    const int count = roads ? static_cast<int>(roads->object().ChildCount()) : 0;
-    if (count > 0) {
-      // The draw is a road index of the registry's list, as the decorations have always used it; the
-      // decorations draw from the cosmetic stream so that they never change a battle.
-      moveByLis_Cor = StartRoutine(MoveByLis(Random::CosmeticRange(0, count), speed));
+    // A cart keeps to land roads and a boat to water: the draw is among the registry's roads of the
+    // mover's kind. Decorations draw from the cosmetic stream so that they never change a battle.
+    const std::vector<int> roads = RoadsOfKind(onWater);
+    if (!roads.empty()) {
+      moveByLis_Cor = StartRoutine(MoveByLis(roads[static_cast<size_t>(Random::CosmeticRange(0, static_cast<int>(roads.size())))], speed));
     } else {
-      object().SetActive(false);  // a map without roads has nowhere to send it
+      object().SetActive(false);  // a map without a road of its kind has nowhere to send it
     }
   } else if (speed < kLowestSpeed) {
     if (moveByLis_Cor) StopRoutine(moveByLis_Cor);

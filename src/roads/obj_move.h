@@ -1,5 +1,8 @@
-// ObjMove: a decoration sent once along a random road after a random delay, then hidden.
+// ObjMove: a decoration sent once along a random road of its kind (land or water) after a random
+// delay, then hidden.
 #pragma once
+
+#include <vector>
 
 #include "engine/component.h"
 
@@ -13,6 +16,10 @@ class ObjMove : public Component {
   float speedRotate = 6;  // turning rate toward the road's direction
   RoutineHandle moveByLis_Cor;
   float speedOld = 0;
+  bool onWater = false;   // a boat runs on water roads; every other mover on land roads
+
+  // The registry's road indices of the roads of one kind (water or land), in road order.
+  static std::vector<int> RoadsOfKind(bool water);
 
   // Run-time, read by tests: the road walked (-1 before any) and the last point placed.
   int road = -1;

@@ -46,6 +46,7 @@ void RegisterDecorationTemplates(Engine& engine) {
         auto* mover = root.AddComponent<ObjMove>();
         mover->speedMove = data.value("speedMove", mover->speedMove);
         mover->speedRotate = data.value("speedRotate", mover->speedRotate);
+        mover->onWater = data.value("water", mover->onWater);
       },
       nlohmann::json::object());
 }
@@ -59,7 +60,7 @@ void BuildDecorations(Engine& engine, SceneObject* map, const DecorationData& d)
   }
   for (const RoadMoverData& m : d.movers) {
     const nlohmann::json data = {
-        {"sprite", m.sprite}, {"scale", m.scale}, {"speedMove", m.speedMove}, {"speedRotate", m.speedRotate}};
+        {"sprite", m.sprite}, {"scale", m.scale}, {"speedMove", m.speedMove}, {"speedRotate", m.speedRotate}, {"water", m.water}};
     for (int i = 0; i < m.count; ++i) engine.Instantiate("RoadMover", kWaitingPosition, 0, map, &data);
   }
 }

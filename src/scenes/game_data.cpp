@@ -212,6 +212,7 @@ DecorationData ReadDecorations(const Json& j, const std::string& pointer) {
       mover.speedMove = m.Float("speedMove", {0, 50}, mover.speedMove);
       mover.speedRotate = m.Float("speedRotate", kTurnRange, mover.speedRotate);
       mover.scale = m.Float("scale", {0, 5, true}, mover.scale);
+      mover.water = m.Bool("water", mover.water);
       m.RefuseUnknownFields();
       d.movers.push_back(mover);
     }

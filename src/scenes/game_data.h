@@ -65,6 +65,7 @@ struct RoadMoverData {
   float speedMove = 1;     // 1 or more: points per frame; below 1: 0.01 / speed seconds per point
   float speedRotate = 6;
   float scale = 1;         // of the picture, drawn at 100 pixels per world unit
+  bool water = false;      // a boat: it runs on water roads; any other mover runs on land roads
 };
 
 struct DecorationData {

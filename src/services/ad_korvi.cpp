@@ -44,9 +44,10 @@ void AdKorvi::Start() {
 bool AdKorvi::isLoadVideo() const {
   if (engine().time.realtimeSinceStartup <= timeLoadVideo) return false;
   bool ready = false;
+  // A provider that never started (no game id, an unsupported platform) offers nothing.
   CallSafely("The video check", [&] {
     VideoProvider* p = Provider();
-    ready = p && p->IsReady();
+    ready = p && p->IsInitialized() && p->IsReady();
   });
   return ready;
 }
@@ -58,7 +59,7 @@ void AdKorvi::ShowVideoKorvi() {
   };
   CallSafely("Showing a video", [&] {
     VideoProvider* p = Provider();
-    if (p && p->IsReady()) p->Show(result);
+    if (p && p->IsInitialized() && p->IsReady()) p->Show(result);
   });
 }
 

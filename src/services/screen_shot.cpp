@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/prefs.h"
 #include "engine/shape_renderer.h"
 #include "platform/frame_capture.h"
 #include "platform/services.h"
@@ -64,6 +65,8 @@ Routine ScreenShot::UploadPNG(Ref<SceneObject> flash, std::function<void()> play
   if (flash) flash->SetActive(false);
 
   const std::string path = FilePath();
+  // A save killed half-way left its temporary file beside the picture: it is of no use to anyone.
+  if (!path.empty()) RemoveStaleTempFiles(path);
   std::string error;
   if (!frame) {
     Log::Warning("Screenshot: no frame was drawn to capture");

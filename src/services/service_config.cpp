@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "services/links.h"
 #include "util/data_reader.h"
 
 namespace bm {
@@ -53,9 +54,8 @@ std::string Https(const Json& j, const std::string& p, const char* key) {
   std::string s = Text(j, p, key);
   const std::string scheme = "https://";
   if (s.rfind(scheme, 0) != 0) Fail(p + "/" + key, "must be an https:// address");
-  const size_t hostEnd = s.find('/', scheme.size());
-  const std::string host = s.substr(scheme.size(), hostEnd == std::string::npos ? std::string::npos : hostEnd - scheme.size());
-  if (host.empty() || host.find('@') != std::string::npos) Fail(p + "/" + key, "needs a host name after https://");
+  if (!IsSafeHttpsAddress(s))
+    Fail(p + "/" + key, "needs a host of ASCII letters, digits, '.' and '-' after https://, then printable ASCII without '\\'");
   return s;
 }
 

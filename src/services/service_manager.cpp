@@ -95,10 +95,15 @@ void ServiceManager::ReportScore(const std::string& idLeaderboard, int64_t score
 }
 
 void ServiceManager::ReportProgresschivement(const std::string& achievementID, double progress, BoolCallback callBack) {
-  if (!IsSignInService()) return;
-  CallSafely("Achievement progress", [&] {
-    if (GameServicesClient* c = Client()) c->ReportProgress(achievementID, progress, callBack);
-  });
+  GameServicesClient* c = Client();
+  if (!c || achievementID.empty()) return;
+  if (IsSignInService() && c->IsAuthenticated()) {
+    CallSafely("Achievement progress", [&] { c->ReportProgress(achievementID, progress, callBack); });
+    return;
+  }
+  // Signed out: the progress is kept, dated today, and posted at the next sign-in, like a score.
+  Log::Write("Achievement " + achievementID + " kept until sign-in");
+  CallSafely("Keeping an achievement", [&] { c->KeepProgress(achievementID, progress); });
 }
 
 void ServiceManager::IncrementingAchievement(const std::string& achievementID, int steps, BoolCallback callBack) {

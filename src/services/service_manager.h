@@ -52,6 +52,7 @@ class ServiceManager : public Component {
   static bool IsSignInService();
   // Posts the score when signed in; a score reported while signed out is kept and posted at the next sign-in.
   static void ReportScore(const std::string& idLeaderboard, int64_t score, BoolCallback callBack);
+  // Posts the progress when signed in; progress reported while signed out is kept and posted at the next sign-in.
   static void ReportProgresschivement(const std::string& achievementID, double progress, BoolCallback callBack);
   static void IncrementingAchievement(const std::string& achievementID, int steps, BoolCallback callBack);
   static void RecordingEvent(const std::string& eventID, uint32_t step);

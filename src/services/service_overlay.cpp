@@ -357,7 +357,12 @@ void ServiceOverlay::ShowLeaderboard() {
   CallSafely("Reading the leaderboard", [&] {
     if (GameServicesClient* c = Services().gameServices.get()) best = c->BestScore(id);
   });
-  if (best) {
+  const int lastMap = ServiceSettings().mapAchievementLast;
+  if (best && best->score > lastMap) {
+    // The score is the highest map unlocked: one past the last map means every map is won.
+    leaderboardBest->text = "Best: all " + std::to_string(lastMap) + " maps won";
+    leaderboardDate->text = "reached on " + best->date + "\nevery map won on this computer";
+  } else if (best) {
     leaderboardBest->text = "Best: map " + std::to_string(best->score);
     leaderboardDate->text = "reached on " + best->date + "\nthe highest map unlocked on this computer";
   } else {
@@ -373,12 +378,19 @@ void ServiceOverlay::ShowAchievements() {
   int unlocked = 0;
   for (size_t i = 0; i < achievementTiles.size(); ++i) {
     const int map = static_cast<int>(i) + 2;
-    bool on = false;
-    CallSafely("Reading an achievement", [&] { on = c && c->IsUnlocked(cfg.MapAchievementId(map)); });
+    std::optional<std::string> date;
+    CallSafely("Reading an achievement", [&] {
+      if (c) date = c->UnlockedOn(cfg.MapAchievementId(map));
+    });
+    const bool on = date.has_value();
     unlocked += on;
     SceneObject* tile = achievementTiles[i];
     if (auto* s = tile->GetComponent<SpriteRenderer>()) s->color = on ? Color{1, 1, 1, 1} : Color{0.45f, 0.42f, 0.4f, 1};
-    if (auto* t = tile->GetComponentInChildren<TextLabel>()) t->color = on ? kGold : kDim;
+    if (auto* t = tile->GetComponentInChildren<TextLabel>(true)) {  // the panel is still closed here
+      t->color = on ? kGold : kDim;
+      // An unlocked tile shows the day it was reached under the map's name.
+      t->text = "Map " + std::to_string(map) + (on && !date->empty() ? "\n" + *date : "");
+    }
   }
   achievementsCount->text = "Welcome to maps 2 to 22: " + std::to_string(unlocked) + " of " + std::to_string(achievementTiles.size()) +
                             " unlocked";

@@ -90,7 +90,8 @@ std::string WavesJsonText(const CrateDataMap& waves, int indent) {
 }
 
 bool ReplaceMapWaves(const std::string& text, const CrateDataMap& waves, std::string& out, std::string& error) {
-  if (!nlohmann::json::accept(text)) return error = "not JSON", false;
+  // The parser would stop at a NUL byte and accept what comes before it.
+  if (text.find('\0') != std::string::npos || !nlohmann::json::accept(text)) return error = "not JSON", false;
   Scanner sc{text};
   sc.Space();
   if (sc.at >= text.size() || text[sc.at] != '{') return error = "not a JSON object", false;
@@ -106,7 +107,14 @@ bool ReplaceMapWaves(const std::string& text, const CrateDataMap& waves, std::st
     const size_t begin = sc.at;
     sc.Value();
     if (key == "waves") {
-      out = text.substr(0, begin) + WavesJsonText(waves, LineIndent(text, keyQuote)) + text.substr(sc.at);
+      std::string list = WavesJsonText(waves, LineIndent(text, keyQuote));
+      // A file of CRLF lines gets CRLF lines.
+      if (text.find("\r\n") != std::string::npos) {
+        std::string crlf;
+        for (char c : list) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        list = std::move(crlf);
+      }
+      out = text.substr(0, begin) + list + text.substr(sc.at);
       return true;
     }
     sc.Space();

@@ -107,7 +107,9 @@ const char* kUsage =
     "                     release), button NAME (tap the object of that name; the rest of the line), key back,\n"
     "                     key K (a hotkey: f1, space, or one letter, digit or ?),\n"
     "                     pan PX1 PY1 PX2 PY2 (one finger, pixels), pinch CX CY D1 D2 (two fingers\n"
-    "                     about a centre pixel, their distance going from D1 to D2 pixels)\n"
+    "                     about a centre pixel, their distance going from D1 to D2 pixels),\n"
+    "                     video finished|skipped|failed (the answer of the bonus card shown\n"
+    "                     now, or else of the next one)\n"
     "  --bot NAME         let a player bot play: reference (a competent player) or idle (two\n"
     "                     miniguns, never upgraded); its actions go into the trace as \"script\"\n"
     "                     lines, which replay as a script\n"
@@ -299,8 +301,14 @@ bool ParseScript(const std::string& path, std::vector<Action>& out, std::string&
 class Trace {
  public:
   explicit Trace(std::ostream* out) : out_(out) {}
+  // A trace that could not be written in full (a full disk): the run must not pass for a good one.
+  bool Failed() const { return out_ && !*out_; }
+  bool Finish() {
+    if (out_) out_->flush();
+    return !Failed();
+  }
   void Line(uint64_t frame, nlohmann::json body) {
-    if (!out_) return;
+    if (!out_ || !*out_) return;
     nlohmann::json line = {{"t", static_cast<double>(frame) / kFramesPerSecond}, {"frame", frame}};
     line.update(body);
     // Log lines may carry any bytes (an object name from a script, a file path): bytes that are
@@ -493,6 +501,16 @@ nlohmann::json StateOf(Engine& engine) {
     for (SceneObject* c : {overlay->houseCard, overlay->bonusCard, overlay->leaderboardPanel, overlay->achievementsPanel})
       if (c && c->activeSelf()) card = c->name;
     s["overlay"] = {{"card", card}, {"toast", overlay->toast && overlay->toast->activeSelf()}};
+    // An open leaderboard or achievements panel is traced with what it reads, in drawing order.
+    for (SceneObject* panel : {overlay->leaderboardPanel, overlay->achievementsPanel})
+      if (panel && panel->activeSelf()) {
+        std::vector<TextLabel*> labels;
+        panel->GetComponentsInChildren(labels);
+        nlohmann::json lines = nlohmann::json::array();
+        for (const TextLabel* l : labels)
+          if (!l->text.empty()) lines.push_back(l->text);
+        s["overlay"]["lines"] = lines;
+      }
   }
   if (gc && gc->youLose) {
     nlohmann::json panel = {{"shown", gc->youLose->activeInHierarchy()}};
@@ -1107,6 +1125,10 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   std::stable_sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   size_t nextShot = 0;
   int failedShots = 0;
+  struct BattleEnd {
+    bool seen = false, decided = false;
+    int health = 0, money = 0;
+  } battleEnd;
   while (shown < maxFrames) {
     double now = static_cast<double>(shown) / kFramesPerSecond;
     // Actions start after the first frame, once the scene's objects have started.
@@ -1151,6 +1173,8 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
         trace.Line(shown, MapLineOf(*data->maps[static_cast<size_t>(chosen - 1)]));
       firstBattleTraced = false;
     }
+    // The closing summary tells the battle's own end, even after the battle has been left.
+    if (GameController* gc = GameController::instan) battleEnd = {true, GameController::isEndGame, gc->helth, gc->money};
     // The summary walks the scene: build it only when a trace is written.
     if (traceOut && shown % kFramesPerSecond == 0) trace.Line(shown, {{"state", StateOf(engine)}});
     if (EndReached(o.until) || Application::QuitRequested()) break;
@@ -1165,11 +1189,15 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   }
   Log::SetListener(nullptr);
 
-  GameController* gc = GameController::instan;
   if (Application::QuitRequested()) err << "brakmoor-sim: the game quit\n";
   err << "brakmoor-sim: map " << chosen << ", " << static_cast<double>(shown) / kFramesPerSecond << " s, "
-      << (GameController::isEndGame ? (gc && gc->helth > 0 ? "won" : "lost") : "undecided") << ", health "
-      << (gc ? gc->helth : 0) << ", money " << (gc ? gc->money : 0) << "\n";
+      << (battleEnd.decided ? (battleEnd.health > 0 ? "won" : "lost") : battleEnd.seen ? "undecided" : "no battle")
+      << ", health " << battleEnd.health << ", money " << battleEnd.money << "\n";
+  if (!trace.Finish()) {
+    err << "brakmoor-sim: " << (o.tracePath == "-" ? std::string("standard output") : o.tracePath)
+        << ": could not write the whole trace (is the disk full?)\n";
+    return 2;
+  }
   if (processEndsAfter && engine.prefs().Flush()) {
     leftForExit = ownedEngine.release();
   }

@@ -2,10 +2,11 @@
 // designer's inputs and a seed, prints the text form and, on request, writes the map file's waves.
 #include "tools/wavegen.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 
@@ -17,6 +18,7 @@
 #include "scenes/game_data.h"
 #include "scenes/tower_data.h"
 #include "tools/map_waves_file.h"
+#include "util/data_reader.h"
 
 namespace bm {
 namespace {
@@ -109,11 +111,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   return true;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The game's own values where it holds them: tower prices (towers.json), enemy health and money
 // (enemies.json). Fire power and spacing belong to the generator alone.
@@ -191,16 +188,21 @@ int RunWavegen(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 0;
   }
 
-  // The map file: its starting money is the default, and --write needs it to load before and after.
+  // The map file, read as the game reads it: its starting money is the default, and --write needs
+  // it to load before and after. A map the game would refuse is refused here too, with its message;
+  // only a map that does not exist is passed over, when neither its money nor its file is needed.
   const std::string file = MapFile(dir, gen.mapIndex);
-  std::optional<std::string> mapText = gen.mapIndex >= 1 && gen.mapIndex <= 99 ? ReadWholeFile(file) : std::nullopt;
+  bool missing = false;
+  std::optional<std::string> mapText;
+  if (gen.mapIndex >= 1 && gen.mapIndex <= 99) mapText = ReadDataFile(file, error, &missing);
+  else error = file + ": (root): there is no such map (maps are numbered 1 to 99)", missing = true;
   std::optional<MapData> map;
   if (mapText) map = ParseMap(*mapText, file, gen.mapIndex, static_cast<int>(data.enemies.size()), error);
-  if (o.write && !map) {
-    err << "brakmoor-wavegen: " << (mapText ? error : file + ": cannot open the file") << "\n";
+  if (!map && (o.write || !missing || !o.moneyGiven)) {
+    err << "brakmoor-wavegen: " << error << "\n";
     return 2;
   }
-  if (!o.moneyGiven && map) gen.moneyStart = map->setMoney;
+  if (!o.moneyGiven) gen.moneyStart = map->setMoney;
   if (o.append) gen.dataMap = map->waves;
 
   error = gen.CheckInputs();
@@ -221,17 +223,28 @@ int RunWavegen(const std::vector<std::string>& args, std::ostream& out, std::ost
         << " buys no tower below 20); " << file << " is left as it was\n";
     return 1;
   }
+  // A file its owner made read-only stays as it is; a written one keeps its permission bits.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || (st.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0) {
+    err << "brakmoor-wavegen: " << file << " is read-only; it is left as it was\n";
+    return 1;
+  }
   std::string newText;
   if (!ReplaceMapWaves(*mapText, gen.dataMap, newText, error)) {
     err << "brakmoor-wavegen: " << file << ": " << error << "\n";
     return 1;
   }
   // The written file must load as the game reads it; otherwise it is left alone.
+  if (newText.size() > kMaxDataFileBytes) {
+    err << "brakmoor-wavegen: the new waves would not load, " << file << " is left as it was: " << file
+        << ": (root): larger than " << kMaxDataFileBytes << " bytes\n";
+    return 1;
+  }
   if (!ParseMap(newText, file, gen.mapIndex, static_cast<int>(data.enemies.size()), error)) {
     err << "brakmoor-wavegen: the new waves would not load, " << file << " is left as it was: " << error << "\n";
     return 1;
   }
-  if (!WriteFileAtomically(file, newText, error)) {
+  if (!WriteFileAtomically(file, newText, error, static_cast<unsigned>(st.st_mode))) {
     err << "brakmoor-wavegen: " << error << "\n";
     return 1;
   }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "engine/json_text.h"
+
 namespace bm {
 
 void DataFail(const std::string& pointer, std::string reason) { throw DataError{pointer, std::move(reason)}; }
@@ -69,127 +71,15 @@ std::optional<std::string> ReadDataFile(const std::string& path, std::string& er
 
 // ---------------------------------------------------------------- parsing
 
-namespace {
-
-// Builds the document from the parser's events while knowing the JSON pointer of what it reads; it
-// refuses a key seen twice in the same object and bounds the nesting. A duplicate is found in the
-// object being built, so keys are not copied into a set of their own.
-class TrackingBuilder {
- public:
-  Json root;
-
-  bool null() { return Put(Json(nullptr)); }
-  bool boolean(bool v) { return Put(Json(v)); }
-  bool number_integer(Json::number_integer_t v) { return Put(Json(v)); }
-  bool number_unsigned(Json::number_unsigned_t v) { return Put(Json(v)); }
-  bool number_float(Json::number_float_t v, const Json::string_t&) { return Put(Json(v)); }
-  bool string(Json::string_t& v) { return Put(Json(std::move(v))); }
-  bool binary(Json::binary_t& v) { return Put(Json::binary(std::move(v))); }
-
-  bool start_object(std::size_t) { return Open(Json::object(), false); }
-  bool start_array(std::size_t) { return Open(Json::array(), true); }
-  bool end_object() { return Close(); }
-  bool end_array() { return Close(); }
-
-  bool key(Json::string_t& k) {
-    Frame& f = frames_.back();
-    // One lookup; the frame names the key held by the object, which stays where it is.
-    auto [at, fresh] = f.value->get_ref<Json::object_t&>().try_emplace(std::move(k));
-    f.key = &at->first;
-    if (!fresh) DataFail(Pointer(), "duplicate key \"" + *f.key + "\"");
-    slot_ = &at->second;
-    return true;
-  }
-
-  template <class Exception>
-  bool parse_error(std::size_t, const std::string&, const Exception& ex) {
-    throw ex;
-  }
-
-  // Where the parser is: the key or index of the value being read at each level.
-  std::string Pointer() const {
-    std::string p;
-    for (const Frame& f : frames_) p += "/" + (f.array ? std::to_string(f.index) : f.key ? Escape(*f.key) : "");
-    return p;
-  }
-
- private:
-  struct Frame {
-    bool array;
-    size_t index;
-    const std::string* key;  // the last key read in an object
-    Json* value;
-  };
-
-  // The place of the next value: the root, the slot of the last key, or a new element of an array.
-  Json* Place(Json&& v) {
-    if (frames_.empty()) {
-      root = std::move(v);
-      return &root;
-    }
-    Frame& f = frames_.back();
-    if (f.array) {
-      f.value->push_back(std::move(v));
-      return &f.value->back();
-    }
-    *slot_ = std::move(v);
-    return slot_;
-  }
-  bool Put(Json&& v) {
-    Place(std::move(v));
-    ElementDone();
-    return true;
-  }
-  bool Open(Json&& empty, bool array) {
-    if (frames_.size() >= static_cast<size_t>(kMaxDataDepth))
-      DataFail(Pointer(), "nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
-    Json* at = Place(std::move(empty));
-    frames_.push_back({array, 0, nullptr, at});
-    return true;
-  }
-  bool Close() {
-    frames_.pop_back();
-    ElementDone();
-    return true;
-  }
-  void ElementDone() {
-    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
-  }
-  static std::string Escape(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-      if (c == '~') out += "~0";
-      else if (c == '/') out += "~1";
-      else out += c;
-    }
-    return out;
-  }
-
-  std::vector<Frame> frames_;
-  Json* slot_ = nullptr;
-};
-
-// Drops "[json.exception.xxx.nnn] " and the parser's own line/column prefix from a message.
-std::string Detail(const std::string& what) {
-  std::string detail = what;
-  if (size_t bracket = detail.find("] "); bracket != std::string::npos) detail = detail.substr(bracket + 2);
-  if (size_t column = detail.find("column"); column != std::string::npos)
-    if (size_t colon = detail.find(": ", column); colon != std::string::npos) detail = detail.substr(colon + 2);
-  return detail;
-}
-
-}  // namespace
-
-Json ParseDataJson(const std::string& text) {
-  TrackingBuilder tracker;
+Json ParseDataJson(const std::string& text, std::vector<DataError>* merged) {
+  std::vector<JsonTextError> duplicates;
   try {
-    Json::sax_parse(text, &tracker);
-    return std::move(tracker.root);
-  } catch (const Json::parse_error& e) {
-    DataFail("", "not JSON: error at byte " + std::to_string(e.byte) + ": " + Detail(e.what()));
-  } catch (const Json::exception& e) {
-    // A number too large for a double: the parser names no position, the tracker knows where.
-    DataFail(tracker.Pointer(), Detail(e.what()));
+    Json j = ParseJsonText(text, kMaxDataDepth, merged ? &duplicates : nullptr);
+    if (merged)
+      for (JsonTextError& d : duplicates) merged->push_back({std::move(d.pointer), std::move(d.reason)});
+    return j;
+  } catch (const JsonTextError& e) {
+    DataFail(e.pointer, e.reason);
   }
 }
 
@@ -210,7 +100,8 @@ bool FloatFits(const Json& v, FloatRange range, float& out) {
   const double d = v.get<double>();
   if (!std::isfinite(d) || d < range.min || d > range.max || (range.aboveMin && d <= range.min)) return false;
   out = static_cast<float>(d);
-  return true;
+  // A value above the lower end must stay above it as a float (1e-46 becomes 0).
+  return !(range.aboveMin && static_cast<double>(out) <= range.min);
 }
 
 bool IntFits(const Json& v, IntRange range, int& out) {
@@ -228,7 +119,10 @@ float ReadFloat(const Json& v, const std::string& pointer, FloatRange range) {
   if (!std::isfinite(d)) DataFail(pointer, "not a finite number");
   if (d < range.min || d > range.max || (range.aboveMin && d <= range.min))
     DataFail(pointer, "must be " + RangeText(range) + ", got " + DataNum(d));
-  return static_cast<float>(d);
+  const float f = static_cast<float>(d);
+  if (range.aboveMin && static_cast<double>(f) <= range.min)
+    DataFail(pointer, "must be " + RangeText(range) + ", got " + DataNum(d) + ", which a float holds as " + DataNum(f));
+  return f;
 }
 
 int ReadInt(const Json& v, const std::string& pointer, IntRange range) {

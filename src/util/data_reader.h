@@ -19,8 +19,9 @@
 //   }
 //
 // What is refused everywhere, before a loader sees the document: anything but a regular file,
-// files above kMaxDataFileBytes, text that is not JSON, a key twice in one object, numbers too
-// large for a double, nesting deeper than kMaxDataDepth. Inside a loader, DataFail(pointer, reason)
+// files above kMaxDataFileBytes, text that is not JSON (one value, then only white space: a NUL
+// byte is no end of file), a key twice in one object, numbers too large for a double, nesting
+// deeper than kMaxDataDepth. Inside a loader, DataFail(pointer, reason)
 // refuses with a reason of its own; every reader below throws the same way.
 #pragma once
 
@@ -87,8 +88,11 @@ const char* DataTypeName(const Json& v);
 // Never blocks on a FIFO or a device.
 std::optional<std::string> ReadDataFile(const std::string& path, std::string& error, bool* missing = nullptr);
 
-// Parses text with the refusals above; throws DataError.
-Json ParseDataJson(const std::string& text);
+// Parses text with the refusals above; throws DataError. With `merged` given, a key twice in one
+// object is not refused but merged so that no value goes down: two numbers keep the larger, two
+// objects are merged key by key, anything else keeps the first; each such key is listed there
+// (its pointer, and the reason "duplicate key ...; kept the larger value").
+Json ParseDataJson(const std::string& text, std::vector<DataError>* merged = nullptr);
 
 // Reads and validates a numeric or string value at `pointer`.
 float ReadFloat(const Json& v, const std::string& pointer, FloatRange range);

@@ -123,7 +123,7 @@ TEST(CreatMapTest, AnUpgradedRowIsUsedUpAndAddsNoPhantomTower) {
   EXPECT_EQ(playing[1].level, 2);
   EXPECT_EQ(playing[2].level, 3);
   EXPECT_TRUE(playing[0].isUpgraded && playing[1].isUpgraded && !playing[2].isUpgraded);
-  EXPECT_EQ(CreatMap::HeartFire(playing), 860) << "one tower at level 3";
+  EXPECT_EQ(CreatMap::HeartFire(playing), 200 + 477 + 860) << "one tower at level 3 counts every row it went through";
   EXPECT_EQ(CreatMap::MoneyTotalFireCracker(playing), 80) << "every level paid";
   // A top-level tower has nothing left to upgrade.
   std::vector<FireCreackerParameter> top{table[4]};

@@ -251,7 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"FloatNull", R"({"version": 1, "values": {"Speed": {"float": null}}})"},
         CorruptCase{"BothTypes", R"({"version": 1, "values": {"Map": {"int": 3, "float": 3.0}}})"},
         CorruptCase{"UnknownType", R"({"version": 1, "values": {"Map": {"string": "x"}}})"},
-        CorruptCase{"TooLarge", std::string((1 << 20) + 1, ' ')}),
+        CorruptCase{"TooLarge", std::string((1 << 20) + 1, ' ')},
+        // The parser would stop at the NUL and load the store before it.
+        CorruptCase{"GarbageAfterANul", std::string(R"({"version": 1, "values": {"Map": {"int": 3}}})") + std::string(1, '\0') +
+                                             "GARBAGE {{{"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsTest, BackupNeverOverwritesAnEarlierBackup) {
@@ -357,6 +360,59 @@ TEST_F(PrefsTest, DefaultPathFollowsTheDataFolder) {
 
   if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
   if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+TEST_F(PrefsTest, AKeyTwiceKeepsTheLargerValueAndSaysWhere) {
+  struct Case {
+    const char* name;
+    std::string values;
+    int mapMax, stars;
+  } cases[] = {
+      {"the later copy lower", R"("MapMax": {"int": 22}, "NumberStar3": {"int": 3}, "MapMax": {"int": 1})", 22, 3},
+      {"the later copy higher", R"("MapMax": {"int": 4}, "MapMax": {"int": 9}, "NumberStar3": {"int": 2})", 9, 2},
+      {"a second values object", R"("MapMax": {"int": 12}, "NumberStar3": {"int": 3}}, "values": {"MapMax": {"int": 2})", 12, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log::ClearCapture();
+    WriteBytes(file, std::string(R"({"version": 1, "values": {)") + c.values + "}}");
+    Prefs p(file);
+    EXPECT_EQ(p.GetInt("MapMax"), c.mapMax);
+    EXPECT_EQ(p.GetInt("NumberStar3"), c.stars);
+    EXPECT_FALSE(fs::exists(file + ".corrupt")) << "the store is kept, not set aside";
+    ASSERT_EQ(Log::Captured().size(), 1u);
+    const std::string& line = Log::Captured()[0];
+    EXPECT_NE(line.find(file), std::string::npos) << line;
+    EXPECT_NE(line.find("/values"), std::string::npos) << line;
+    EXPECT_NE(line.find("duplicate key"), std::string::npos) << line;
+  }
+}
+
+TEST_F(PrefsTest, AStoreTooBigForItsReaderIsNeverWrittenAndKeepsItsProgress) {
+  // 26,002 keys load (under 1 MiB as written by hand) but would be saved above the reader's limit.
+  std::string values = R"("MapMax": {"int": 22}, "NumberStar7": {"int": 3}, "SoundTrack": {"int": 0})";
+  for (int i = 0; values.size() < 587000; ++i) values += ",\"junk" + std::to_string(i) + "\":{\"int\":1}";
+  WriteBytes(file, R"({"version": 1, "values": {)" + values + "}}");
+  ASSERT_LT(fs::file_size(file), static_cast<uintmax_t>(1 << 20));
+  {
+    Prefs p(file);
+    ASSERT_EQ(p.GetInt("MapMax"), 22);
+    p.SetInt("Map", 5);  // a save of the whole store
+  }
+  EXPECT_LE(fs::file_size(file), static_cast<uintmax_t>(1 << 20));
+  EXPECT_TRUE(Log::Contains("above the 1048576 it reads back"));
+  Prefs again(file);
+  EXPECT_FALSE(fs::exists(file + ".corrupt")) << "the next start reads it";
+  EXPECT_EQ(again.GetInt("MapMax"), 22);
+  EXPECT_EQ(again.GetInt("NumberStar7"), 3);
+  EXPECT_EQ(again.GetInt("SoundTrack", 1), 0);
+  EXPECT_EQ(again.GetInt("Map"), 5);
 }
 
 }  // namespace

@@ -34,11 +34,13 @@ class DecorationTest : public ::testing::Test {
   void TearDown() override { Log::SetEchoToStderr(true); }
 
   // A map with a road registry holding one designer road per entry (straight along +x, `length` long).
-  void BuildRoads(const std::vector<float>& lengths, int variants = 0) {
+  // Roads named as the battle names them ("RoadWater1", "RoadLand2") when `water` says which are water.
+  void BuildRoads(const std::vector<float>& lengths, int variants = 0, const std::vector<bool>& water = {}) {
     registry = engine.CreateObject("RoundController", map);
     registry->AddComponent<RoundController>()->numberRoadRandom = variants;
     for (size_t r = 0; r < lengths.size(); ++r) {
-      SceneObject* road = engine.CreateObject("Road" + std::to_string(r), registry);
+      const std::string kind = water.empty() ? "" : water[r] ? "Water" : "Land";
+      SceneObject* road = engine.CreateObject("Road" + kind + std::to_string(r), registry);
       road->AddComponent<DrawPath>();
       const float y = static_cast<float>(r);
       engine.CreateObject("P0", road)->SetPosition({-6, y});
@@ -49,8 +51,8 @@ class DecorationTest : public ::testing::Test {
     const nlohmann::json data = {{"numberRowInOneRoad", rows}, {"speedMove", speedMove}};
     return engine.Instantiate("RoadDirection", {}, 0, map, &data)->GetComponent<RoadDirection>();
   }
-  ObjMove* Mover(float speed) {
-    const nlohmann::json data = {{"sprite", "deco_haycart"}, {"speedMove", speed}};
+  ObjMove* Mover(float speed, bool boat = false) {
+    const nlohmann::json data = {{"sprite", "deco_haycart"}, {"speedMove", speed}, {"water", boat}};
     return engine.Instantiate("RoadMover", {100, 100, 0}, 0, map, &data)->GetComponent<ObjMove>();
   }
   std::vector<RoadDirection*> Rows() const {
@@ -202,6 +204,29 @@ TEST_F(DecorationTest, AStepPastTheRoadsEndEndsTheTrip) {
   EXPECT_EQ(m->pointIndex % 7, 0);
 }
 
+// A cart keeps to land roads and a boat to water, whichever group comes first; with no road of its
+// kind a mover stays hidden.
+TEST_F(DecorationTest, MoversKeepToTheirKindOfRoad) {
+  BuildRoads({3, 3, 3}, 2, {true, false, true});  // groups of three roads: 0-2 water, 3-5 land, 6-8 water
+  driver.Steps(2);
+  for (int i = 0; i < 30; ++i) {
+    ObjMove* cart = Mover(1);
+    ObjMove* boat = Mover(1, true);
+    driver.Step();
+    EXPECT_TRUE(cart->road >= 3 && cart->road <= 5) << cart->road;
+    EXPECT_TRUE((boat->road >= 0 && boat->road <= 2) || (boat->road >= 6 && boat->road <= 8)) << boat->road;
+  }
+}
+
+TEST_F(DecorationTest, AMoverWithNoRoadOfItsKindStaysHidden) {
+  BuildRoads({3}, 1, {true});
+  driver.Steps(2);
+  ObjMove* cart = Mover(1);
+  driver.Step();
+  EXPECT_FALSE(cart->object().activeSelf());
+  EXPECT_EQ(cart->road, -1);
+}
+
 TEST(MapDecorations, DataPlacesThemAndDefaultsKeepOlderMapsLoading) {
   const std::string head = R"({"name": "T", "roads": [{"points": [[-5, 0], [5, 0]]}],
     "land": [{"circle": {"center": [0, 2], "radius": 1}}], "spots": [[0, 2]], "waves": [[{"kind": 1, "count": 2}]])";
@@ -231,6 +256,38 @@ TEST(MapDecorations, DataPlacesThemAndDefaultsKeepOlderMapsLoading) {
     EXPECT_FALSE(ParseMap(head + ", \"decorations\": " + b.decorations + "}", "m.json", 1, 17, error));
     EXPECT_EQ(error.rfind(b.message, 0), 0u) << error;
   }
+}
+
+// The maps whose first road is a river: every hay cart runs on a land road.
+TEST(MapDecorations, TheHayCartsOfTheRiverMapsDriveOnLand) {
+  Log::SetEchoToStderr(false);
+  auto data = std::make_shared<const GameData>(LoadGameData(DefaultDataDir()));
+  for (int mapIndex : {2, 6, 10, 13, 17, 21}) {
+    SCOPED_TRACE("map " + std::to_string(mapIndex));
+    const MapData& m = *data->maps[static_cast<size_t>(mapIndex - 1)];
+    Engine engine;
+    HeadlessDriver driver(engine, 0.02f);
+    engine.prefs().SetInt("Map", mapIndex);
+    RegisterBattleScenes(engine, data);
+    engine.LoadSceneNow("GamePlay");
+    driver.Steps(3);
+    ASSERT_TRUE(RoundController::instan);
+    const int perGroup = RoundController::instan->numberRoadRandom + 1;
+    int carts = 0;
+    for (const auto& root : engine.roots()) {
+      std::vector<ObjMove*> moving;
+      root->GetComponentsInChildren(moving, true);
+      for (const ObjMove* mover : moving) {
+        ASSERT_GE(mover->road, 0);
+        const size_t group = static_cast<size_t>(mover->road / perGroup);
+        ASSERT_LT(group, m.roads.size());
+        EXPECT_FALSE(m.roads[group].water) << "road " << mover->road << " of group " << group;
+        ++carts;
+      }
+    }
+    EXPECT_GT(carts, 0);
+  }
+  Log::SetEchoToStderr(true);
 }
 
 TEST(MapDecorations, TheAssembledBattleRunsArrowsOnEveryGroupAndItsMovers) {

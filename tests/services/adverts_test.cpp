@@ -1,6 +1,8 @@
 // House cards, the bonus card with its rewards and block, the sequel's pop-up, links and the configuration file.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "battle_ui/button_game.h"
 #include "battle_ui/screen_fixture.h"
 #include "engine/prefs.h"
@@ -200,6 +202,54 @@ TEST(Links, OnlyConfiguredHttpsPagesOpenAndEachOpenIsLogged) {
   }
 }
 
+// Addresses that look like https pages but are not plain ones: refused by the configuration reader
+// and, if configured anyway, by the one door that opens pages.
+TEST(Links, OnlyPlainHttpsAddressesAreConfiguredOrOpened) {
+  test::LocalServices s;
+  const std::string kConfig = test::LocalServices::Read(DefaultDataDir() + "/config.json");
+  const std::string page = ServiceSettings().developerPage;
+  struct Case {
+    const char* name;
+    std::string url;
+    bool plain;
+  } cases[] = {
+      {"the configured page", page, true},
+      {"a path, a query and a fragment", "https://maker.example/games?id=7#top", true},
+      {"a non-ASCII host", "https://brakm\xc3\xb6or.example/", false},
+      {"a look-alike host (Cyrillic a)", "https://m\xd0\xb0ker.example/", false},
+      {"a no-break space", "https://maker.example/\xc2\xa0x", false},
+      {"a line separator", "https://maker.example/\xe2\x80\xa8", false},
+      {"a right-to-left override", "https://maker.example/\xe2\x80\xae" "exe.txt", false},
+      {"a backslash in the host", "https://evil.example\\.good.example/", false},
+      {"a backslash in the path", "https://maker.example/a\\b", false},
+      {"a user before the host", "https://user@maker.example/", false},
+      {"a port", "https://maker.example:8443/", false},
+      {"an empty label", "https://maker..example/", false},
+      {"a hyphen at a label's end", "https://maker-.example/", false},
+      {"a control character", "https://maker.example/\x7f", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = kConfig;
+    const size_t at = text.find("\"" + page + "\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, page.size() + 2, nlohmann::json(c.url).dump());
+    std::string error;
+    auto cfg = ParseServiceConfig(text, "config", error);
+    EXPECT_EQ(cfg.has_value(), c.plain) << error;
+    if (!c.plain) {
+      EXPECT_NE(error.find("config: /links/developerPage: "), std::string::npos) << error;
+    }
+
+    ServiceConfig forced = ServiceSettings();
+    forced.developerPage = c.url;
+    SetServiceSettings(forced);
+    s.os->opened.clear();
+    EXPECT_EQ(OpenLink(c.url), c.plain);
+    EXPECT_EQ(s.os->opened.size(), c.plain ? 1u : 0u);
+  }
+}
+
 TEST(Links, RateAndTheSocialPageOpenTheirConfiguredWebPages) {
   ServiceScreen t;
   t.PressPanel("Rate Game");
@@ -229,6 +279,7 @@ TEST(ServiceFailures, AFailingProviderIsLoggedAndIgnored) {
   p.interstitial = std::make_unique<BrokenAdverts>();
   p.interstitial->Load("x");
   p.video = std::make_unique<BrokenVideo>();
+  p.video->Initialize("x", true);  // a provider that started and then fails
   AdMobClass::instan->ShowFullBanner();
   t.PressPanel("Button_GetMoney");
   t.PressPanel("Rate Game");

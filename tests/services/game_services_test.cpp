@@ -1,11 +1,18 @@
 // The local game-services profile: scores kept and posted, the leaderboard file's safety, sign-in and the panels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
 #include "engine/prefs.h"
+#include "engine/presentation.h"
 #include "scenes/service_objects.h"
 #include "services/online_manager.h"
 #include "services/service_manager.h"
@@ -14,6 +21,15 @@
 
 namespace bm {
 namespace {
+
+// Profile files named after the profile: "leaderboard.json.tmp..." left by a save.
+std::vector<std::string> TempsBeside(const std::string& file) {
+  std::vector<std::string> out;
+  const std::filesystem::path f(file);
+  for (const auto& e : std::filesystem::directory_iterator(f.parent_path()))
+    if (e.path().filename().string().rfind(f.filename().string() + ".tmp", 0) == 0) out.push_back(e.path().string());
+  return out;
+}
 
 struct GameRun {
   Engine engine;
@@ -82,7 +98,7 @@ TEST(GameServices, TheLeaderboardFileSurvivesAKillAtEveryStepOfAWrite) {
     ASSERT_TRUE(s.profile().BestScore("leaderboard_brakmoor"));
     EXPECT_EQ(s.profile().BestScore("leaderboard_brakmoor")->score, step == 4 ? 5 : 2);
     EXPECT_TRUE(s.profile().IsAuthenticated());
-    EXPECT_FALSE(std::filesystem::exists(s.ProfilePath() + ".tmp"));
+    EXPECT_TRUE(TempsBeside(s.ProfilePath()).empty()) << "the temp file of the killed save is gone";
   }
 }
 
@@ -141,6 +157,110 @@ TEST(GameServices, ALaterManagerRemovesItselfAndATestBuildCountsAsSignedIn) {
   s.os->company = "Test";
   EXPECT_TRUE(ServiceManager::IsSignInService());
   EXPECT_EQ(ServiceManager::GetUser().playerName, "Test Name");
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+TEST(GameServices, AScoreKeptWhileSignedOutKeepsTheDayItWasReached) {
+  test::LocalServices s;
+  { GameRun run; run.Win(4); }  // 2026-12-20, signed out
+  s.date = "2026-12-23";
+  s.Install();
+  GameRun run;
+  ServiceManager::SignInService(nullptr);
+  ASSERT_TRUE(s.profile().BestScore("leaderboard_brakmoor"));
+  EXPECT_EQ(s.profile().BestScore("leaderboard_brakmoor")->date, "2026-12-20");
+}
+
+TEST(GameServices, AnAchievementWonWhileSignedOutIsKeptAndUnlockedAtSignInDatedItsDay) {
+  test::LocalServices s;
+  const std::string id = ServiceIds::achievement_welcome_to_map(2);
+  {
+    GameRun run;
+    OnlineManager::AchievementUnlock(id);
+    EXPECT_FALSE(s.profile().IsUnlocked(id)) << "not posted while signed out";
+  }
+  s.date = "2026-12-22";
+  s.Install();  // kept in the file across runs
+  GameRun run;
+  OnlineManager::AchievementShow();  // signs in first, then opens the panel
+  EXPECT_TRUE(s.profile().IsUnlocked(id));
+  ServiceOverlay& o = *ServiceOverlay::instan;
+  EXPECT_TRUE(o.achievementsPanel->activeSelf());
+  EXPECT_EQ(o.achievementsCount->text, "Welcome to maps 2 to 22: 1 of 21 unlocked");
+  EXPECT_EQ(o.achievementTiles[0]->GetComponentInChildren<TextLabel>()->text, "Map 2\n2026-12-20");
+  EXPECT_EQ(o.achievementTiles[1]->GetComponentInChildren<TextLabel>()->text, "Map 3");
+}
+
+TEST(GameServices, TheLeaderboardSaysEveryMapIsWonAfterTheLast) {
+  struct Case {
+    int score;
+    const char* best;
+  } cases[] = {{22, "Best: map 22"}, {23, "Best: all 22 maps won"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    test::LocalServices s;
+    GameRun run;
+    ServiceManager::SignInService(nullptr);
+    run.Win(c.score);
+    OnlineManager::RankShow(AdMobLeaderBoard::LEADERBOARD_ID());
+    EXPECT_EQ(ServiceOverlay::instan->leaderboardBest->text, c.best);
+  }
+}
+
+// Hostile profile files: each is refused and set aside (or merged upward), and the game starts at once.
+TEST(GameServices, TheProfileIsReadAsStrictlyAsThePreferences) {
+  const std::string good = R"({"version": 1, "signedIn": true, "leaderboards": {"leaderboard_brakmoor": {"score": 22, "date": "2026-12-01"}})";
+  struct Case {
+    const char* name;
+    std::string text;  // "" with fifo: a FIFO instead of a file
+    bool fifo;
+    int best;  // 0: refused, the profile starts fresh
+    const char* log;
+  } cases[] = {
+      {"the shipped form", good + "}", false, 22, nullptr},
+      {"a score too big for any integer", R"({"version": 1, "leaderboards": {"leaderboard_brakmoor": {"score": 1e300}}})", false, 0,
+       "/leaderboards/leaderboard_brakmoor/score: must be between 0 and 2147483647"},
+      {"a fractional score", R"({"version": 1, "leaderboards": {"leaderboard_brakmoor": {"score": 2.9}}})", false, 0,
+       "/leaderboards/leaderboard_brakmoor/score: expected an integer, got 2.9"},
+      {"a negative fraction", R"({"version": 1, "leaderboards": {"leaderboard_brakmoor": {"score": -0.5}}})", false, 0,
+       "/leaderboards/leaderboard_brakmoor/score: expected an integer"},
+      {"an achievement of 1e308 percent", good + R"(, "achievements": {"achievement_welcome_to_map_2": 1e308}})", false, 0,
+       "/achievements/achievement_welcome_to_map_2: must be at least 0 and at most 100"},
+      {"a negative achievement", good + R"(, "achievements": {"achievement_welcome_to_map_2": -1e308}})", false, 0,
+       "/achievements/achievement_welcome_to_map_2: must be at least 0 and at most 100"},
+      {"garbage after a NUL", good + "}" + std::string(1, '\0') + "GARBAGE {{{", false, 0, "a NUL byte"},
+      {"a bigger file than any profile", good + "}" + std::string(5 << 20, ' '), false, 0, "larger than 4194304 bytes"},
+      {"a FIFO", "", true, 0, "not a regular file"},
+      {"a second leaderboards object", good + R"(, "leaderboards": {}})", false, 22, "/leaderboards: duplicate key"},
+      {"a lower score later", R"({"version": 1, "leaderboards": {"leaderboard_brakmoor": {"score": 22, "score": 1}}})", false, 22,
+       "/leaderboards/leaderboard_brakmoor/score: duplicate key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LocalServices s;
+    if (c.fifo) ASSERT_EQ(::mkfifo(s.ProfilePath().c_str(), 0600), 0);
+    else std::ofstream(s.ProfilePath(), std::ios::binary) << c.text;
+    Log::ClearCapture();
+    s.Install();  // returns at once, even for the FIFO
+    const auto best = s.profile().BestScore("leaderboard_brakmoor");
+    EXPECT_EQ(best ? best->score : 0, c.best);
+    EXPECT_EQ(std::filesystem::exists(s.ProfilePath() + ".corrupt"), c.best == 0);
+    if (c.log) EXPECT_TRUE(Log::Contains(c.log)) << (Log::Captured().empty() ? "" : Log::Captured().back());
+    else EXPECT_TRUE(Log::Captured().empty());
+  }
+}
+
+TEST(GameServices, TheTempFilesOfAKilledSaveAreRemovedAtTheNextStart) {
+  test::LocalServices s;
+  for (const char* name : {"leaderboard.json.tmp", "leaderboard.json.tmp-Ab12Cd", "leaderboard.json.tmp-xYz789"})
+    std::ofstream(s.dir / name) << "half a profile";
+  s.Install();
+  EXPECT_TRUE(TempsBeside(s.ProfilePath()).empty());
 }
 
 }  // namespace

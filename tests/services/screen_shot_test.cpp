@@ -83,11 +83,15 @@ TEST(ScreenShots, TwoPressesAtOnceMakeOneFileAndALaterOneOverwritesIt) {
   EXPECT_EQ(t.services.share().sharedCount(), 1);
 
   std::ofstream(t.File(), std::ios::trunc) << "an old picture";
+  // What saves killed half-way left beside the picture goes with the next save.
+  for (const char* stale : {"screenshot.png.tmp", "screenshot.png.tmp-Q1w2E3"})
+    std::ofstream(t.File().parent_path() / stale) << "half a picture";
   b.StartScreenShot();
   t.s.driver.Steps(10);
   EXPECT_EQ(t.services.share().sharedCount(), 2);
   EXPECT_EQ(PngSize(test::LocalServices::Read(t.File())), std::make_pair(kWidth, kHeight));
-  EXPECT_FALSE(std::filesystem::exists(t.File().string() + ".tmp"));
+  for (const auto& e : std::filesystem::directory_iterator(t.File().parent_path()))
+    EXPECT_EQ(e.path().filename().string().rfind("screenshot.png.tmp", 0), std::string::npos) << "left: " << e.path();
 }
 
 TEST(ScreenShots, TheShutterObeysTheEffectsSwitch) {

@@ -2,7 +2,10 @@
 // plays to an end; refused lists leave the file alone; bad input exits with 2.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -46,7 +49,16 @@ struct WavegenTest : ::testing::Test {
 };
 
 TEST_F(WavegenTest, WriteReplacesOnlyTheWavesAndTheBattlePlaysToAnEnd) {
+  // The shipped maps end with their waves: this one has them first, so bytes on both sides are checked.
+  {
+    auto j = nlohmann::ordered_json::parse(ReadText(map2));
+    nlohmann::ordered_json reordered = {{"waves", j["waves"]}};
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (it.key() != "waves") reordered[it.key()] = it.value();
+    std::ofstream(map2, std::ios::trunc) << reordered.dump(2) << "\n";
+  }
   const std::string before = ReadText(map2);
+  const std::string nextKey = "\n  \"" + nlohmann::ordered_json::parse(before).begin().operator++().key() + "\":";
   std::string out, err;
   ASSERT_EQ(Run({"--mapIndex", "2", "--waveMax", "6", "--moneyStart", "200", "--difficleIndex", "2", "--seed", "3", "--write"},
                 out, err), 0) << err;
@@ -57,12 +69,17 @@ TEST_F(WavegenTest, WriteReplacesOnlyTheWavesAndTheBattlePlaysToAnEnd) {
   const size_t at = before.find("\"waves\":");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(after.substr(0, at), before.substr(0, at));
-  EXPECT_EQ(after.substr(after.size() - 2), before.substr(before.size() - 2));
+  const size_t restBefore = before.find(nextKey), restAfter = after.find(nextKey);
+  ASSERT_NE(restBefore, std::string::npos) << nextKey;
+  ASSERT_NE(restAfter, std::string::npos) << nextKey;
+  EXPECT_GT(before.size() - restBefore, 1000u) << "most of the map follows its waves";
+  EXPECT_EQ(after.substr(restAfter - 1), before.substr(restBefore - 1)) << "from the comma after the waves to the end";
   auto a = nlohmann::ordered_json::parse(before), b = nlohmann::ordered_json::parse(after);
   a.erase("waves");
   b.erase("waves");
   EXPECT_EQ(a, b);
-  EXPECT_FALSE(fs::exists(map2.string() + ".tmp"));
+  for (const auto& e : fs::directory_iterator(map2.parent_path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "a temp file is left: " << e.path();
 
   // The file loads with the printed waves.
   std::string error;
@@ -112,7 +129,7 @@ TEST_F(WavegenTest, RefusalsLeaveTheFileAsItWas) {
       {{"--mapIndex", "2", "--moneyStart", "100000", "--waveMax", "40", "--difficleIndex", "100", "--write"}, 1,
        "the pool holds at most 500"},
       {{"--mapIndex", "2", "--numberSortEnemy", "18", "--write"}, 2, "numberSortEnemy must be from 1 to 17"},
-      {{"--mapIndex", "42", "--write"}, 2, "map42.json: cannot open the file"},
+      {{"--mapIndex", "42", "--write"}, 2, "map42.json: (root): cannot open the file"},
       {{"--waveMax", "x"}, 2, "--waveMax needs a whole number"},
       {{"--seed", "-"}, 2, "--seed needs a whole number"},
       {{"--bogus"}, 2, "unknown option"},
@@ -123,6 +140,64 @@ TEST_F(WavegenTest, RefusalsLeaveTheFileAsItWas) {
     EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
   }
   EXPECT_EQ(ReadText(map2), before);
+}
+
+// The map is read as the game reads it and written back the way it was: its mode, its line ends;
+// what the game would refuse is refused with the game's message, and a read-only map stays as it is.
+TEST_F(WavegenTest, TheMapFileIsReadAsTheGameReadsItAndKeepsItsModeAndLineEnds) {
+  const std::string original = ReadText(map2);
+  auto mode = [&] { return fs::status(map2).permissions() & fs::perms::mask; };
+  const std::vector<std::string> write = {"--mapIndex", "2", "--waveMax", "4", "--moneyStart", "200", "--write"};
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::vector<std::string> args;
+    int rc;
+    std::string fragment;
+    std::function<void()> check;
+  } cases[] = {
+      {"a map of mode 0644", [&] { fs::permissions(map2, fs::perms(0644)); }, write, 0, "wrote 4 waves",
+       [&] { EXPECT_EQ(mode(), fs::perms(0644)); }},
+      {"a read-only map", [&] { fs::permissions(map2, fs::perms(0444)); }, write, 1, "map02.json is read-only; it is left as it was",
+       [&] {
+         EXPECT_EQ(ReadText(map2), original);
+         EXPECT_EQ(mode(), fs::perms(0444));
+       }},
+      {"a map of CRLF lines",
+       [&] {
+         std::string crlf;
+         for (char c : original) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+         std::ofstream(map2, std::ios::binary | std::ios::trunc) << crlf;
+       },
+       write, 0, "wrote 4 waves",
+       [&] {
+         const std::string text = ReadText(map2);
+         size_t bare = 0;
+         for (size_t i = 0; i < text.size(); ++i) bare += text[i] == '\n' && (i == 0 || text[i - 1] != '\r');
+         EXPECT_EQ(bare, 0u) << "every line ends with CRLF";
+         EXPECT_NE(text, original);
+       }},
+      {"a broken map, printing only", [&] { std::ofstream(map2, std::ios::trunc) << "{\"helth\": "; }, {"--mapIndex", "2"}, 2,
+       "map02.json: (root): not JSON", nullptr},
+      {"a FIFO for a map",
+       [&] {
+         fs::remove(map2);
+         ASSERT_EQ(::mkfifo(map2.c_str(), 0644), 0);
+       },
+       write, 2, "map02.json: (root): not a regular file", nullptr},
+      {"a map above the game's 4 MiB", [&] { std::ofstream(map2, std::ios::app) << std::string(5 << 20, ' '); }, write, 2,
+       "map02.json: (root): larger than 4194304 bytes", [&] { EXPECT_GT(fs::file_size(map2), 5u << 20); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(map2);
+    std::ofstream(map2, std::ios::binary) << original;
+    c.prepare();
+    std::string out, err;
+    EXPECT_EQ(Run(c.args, out, err), c.rc) << err;
+    EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
+    if (c.check) c.check();
+  }
 }
 
 TEST_F(WavegenTest, HelpExplainsEveryInput) {

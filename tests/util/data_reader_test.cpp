@@ -58,6 +58,8 @@ TEST(DataReader, RefusesWhatNoFileMayHold) {
       {deep, "f.json: /deep/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0: nested deeper than 32 levels"},
       {"[1]", "f.json: (root): expected an object, got array"},
       {"{\"deep\": \"\xff\"}", "f.json: (root): not JSON: error at byte 11: "},
+      {std::string("{\"deep\": 0}\0GARBAGE {{{", 22), "f.json: (root): not JSON: a NUL byte at byte 11 "},
+      {std::string("{\"deep\": 0}\n\0", 13), "f.json: (root): not JSON: a NUL byte at byte 12 "},
   };
   for (const Case& c : cases) {
     const std::string error = Error(c.text);
@@ -153,6 +155,8 @@ TEST(DataReader, EveryLoaderRefusesHostileValues) {
        "layout: /panelSpeed: duplicate key \"panelSpeed\""},
       {"enemy speed", &enemies, kEnemies, "\"speedMove\": 11", "\"speedMove\": 1e9",
        "enemies: /enemies/0/speedMove: must be above 0 and at most 100, got 1e+09"},
+      {"a speed above 0 that a float holds as 0", &enemies, kEnemies, "\"speedMove\": 11", "\"speedMove\": 1e-46",
+       "enemies: /enemies/0/speedMove: must be above 0 and at most 100, got 1e-46, which a float holds as 0"},
       {"boat wait", &enemies, kEnemies, "\"timeWaiteBoat\": 1.2", "\"timeWaiteBoat\": 3.4e38",
        "enemies: /enemies/6/timeWaiteBoat: must be at least 0 and at most 600, got 3.4e+38"},
       {"starting health", &map, kMap, "\"helth\": 30", "\"helth\": 1073741825",
@@ -164,6 +168,17 @@ TEST(DataReader, EveryLoaderRefusesHostileValues) {
       {"duplicate key", &config, kConfig, "\"houseCards\": true", "\"houseCards\": true, \"houseCards\": false",
        "config: /adverts/houseCards: duplicate key \"houseCards\""},
   };
+  const std::string kNul = std::string(1, '\0') + "GARBAGE {{{";
+  const Case appended[] = {
+      {"NUL then garbage", &map, kMap, "", kNul, "map: (root): not JSON: a NUL byte at byte "},
+      {"NUL then garbage", &enemies, kEnemies, "", kNul, "enemies: (root): not JSON: a NUL byte at byte "},
+      {"NUL then garbage", &config, kConfig, "", kNul, "config: (root): not JSON: a NUL byte at byte "},
+  };
+  for (const Case& c : appended) {
+    EXPECT_EQ((*c.loader)(c.text), "") << c.name;
+    const std::string error = (*c.loader)(c.text + c.to);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
+  }
   for (const Case& c : cases) {
     std::string text = c.text;
     const size_t at = text.find(c.from);
