@@ -7,6 +7,7 @@
 # The packer as a library (tests call it directly) and its command-line tool.
 add_library(brakmoor_atlas_pack STATIC ${PROJECT_SOURCE_DIR}/src/tools/atlas_pack.cpp)
 target_link_libraries(brakmoor_atlas_pack PUBLIC brakmoor_options stb_lib nlohmann_json::nlohmann_json)
+brakmoor_layer(brakmoor_atlas_pack tools tools)
 target_link_libraries(brakmoor_tools PUBLIC brakmoor_atlas_pack)
 add_executable(brakmoor-atlas ${PROJECT_SOURCE_DIR}/src/tools/brakmoor_atlas_main.cpp)
 target_link_libraries(brakmoor-atlas PRIVATE brakmoor_atlas_pack)

@@ -2,7 +2,8 @@
 
 # The synthesiser as a library: linked by the tool and, through brakmoor_tools, by the tests.
 add_library(brakmoor_sfx_synth STATIC ${PROJECT_SOURCE_DIR}/src/tools/sfx_synth.cpp)
-target_link_libraries(brakmoor_sfx_synth PUBLIC brakmoor_options nlohmann_json::nlohmann_json)
+target_link_libraries(brakmoor_sfx_synth PUBLIC brakmoor_engine)  # reads its recipes with the data-reading kit
+brakmoor_layer(brakmoor_sfx_synth tools tools)
 # Rendering a minute of music in an unoptimised build is slow; the clips are the same either way.
 target_compile_options(brakmoor_sfx_synth PRIVATE $<$<CONFIG:Debug>:-O2>)
 target_link_libraries(brakmoor_tools PUBLIC brakmoor_sfx_synth)

@@ -6,9 +6,11 @@ if(NOT EXISTS "${BRAKMOOR_HOST_ASSETS}/atlas.json")
 endif()
 
 set(WEB_DIR ${PROJECT_SOURCE_DIR}/src/platform/web)
-file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${WEB_DIR}/*.cpp)
+# The browser backend: the platform's second implementation, on its own include root.
+brakmoor_sources(WEB_SOURCES platform/web web_app web_services)
 add_executable(brakmoor src/app/main.cpp src/app/web_state.cpp ${WEB_SOURCES})
-target_link_libraries(brakmoor PRIVATE brakmoor_sdl)
+target_link_libraries(brakmoor PRIVATE brakmoor_game brakmoor_sdl)
+brakmoor_layer(brakmoor web platform/web)
 set_target_properties(brakmoor PROPERTIES OUTPUT_NAME index SUFFIX ".html")
 target_link_options(brakmoor PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sMINIFY_HTML=0 -lidbfs.js

@@ -16,7 +16,7 @@
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/prefs.h"
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 
 namespace bm {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 
 namespace bm {
 namespace {

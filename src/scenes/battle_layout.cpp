@@ -7,7 +7,7 @@
 #include <cmath>
 #include <set>
 
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"

@@ -19,7 +19,7 @@
 
 #include "platform/asset_dir.h"
 
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 
 namespace bm {
 namespace {

@@ -1,7 +1,7 @@
 // Loads and checks data/items.json: the bomb, the air strike and the two item charges.
 #include "scenes/item_data.h"
 
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 
 namespace bm {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 
 namespace bm {
 namespace {

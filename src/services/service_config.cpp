@@ -5,7 +5,7 @@
 
 #include "engine/log.h"
 #include "services/links.h"
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 
 namespace bm {
 namespace {

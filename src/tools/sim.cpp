@@ -43,7 +43,7 @@
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "scenes/battle_scene.h"
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
 #include "menu/button_scene_begin.h"

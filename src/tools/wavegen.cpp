@@ -18,7 +18,7 @@
 #include "scenes/game_data.h"
 #include "scenes/tower_data.h"
 #include "tools/map_waves_file.h"
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 
 namespace bm {
 namespace {

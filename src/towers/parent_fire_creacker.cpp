@@ -237,23 +237,7 @@ void ParentFireCreacker::ListEnemy() {
   const float radius = RangeNow() - epsilon - kQueryMargin;
   if (radius <= 0) return;
   std::vector<Collider2D*>& found = foundBuffer;
-  Physics2D& physics = engine().physics();
-  const Vec2 at = object().position().xy();
-  const Physics2D::Motion now = physics.MotionOf(enemyLayerMask);
-  // No enemy was within range plus the margin, and none can have come the margin's way since.
-  const ClearRange& c = clear_;
-  if (c.physics == &physics && c.motion.changes == now.changes && c.at.x == at.x && c.at.y == at.y &&
-      c.radius == radius && c.mask == enemyLayerMask && now.travel - c.motion.travel < kClearMargin - kClearSlack)
-    return;
-  clear_.physics = nullptr;
-  if (nearPause_ > 0) {
-    --nearPause_;
-    physics.OverlapCircleAll(at, radius, enemyLayerMask, found);
-  } else if (physics.OverlapCircleAllNear(at, radius, kClearMargin, enemyLayerMask, found)) {
-    nearPause_ = kNearPause;
-  } else {
-    clear_ = {&physics, now, at, radius, enemyLayerMask};
-  }
+  rangeQuery_.Query(engine().physics(), object().position().xy(), radius, enemyLayerMask, found);
   for (Collider2D* f : found) ListEnemyCollider.emplace_back(f);
 }
 

@@ -8,6 +8,7 @@
 
 #include "battle_ui/tutorial.h"
 #include "engine/camera.h"
+#include "engine/circle_query_cache.h"
 #include "engine/component.h"
 #include "engine/layers.h"
 #include "engine/physics2d.h"
@@ -181,21 +182,8 @@ class ParentFireCreacker : public Component {
   SceneObject* PickThrough(Camera* camera);
 
  private:
-  // A range query that found no enemy even this much wider lets the next ones be skipped until
-  // enemies may have moved that far (or any entered the world).
-  static constexpr float kClearMargin = 0.3f;
-  static constexpr double kClearSlack = 0.01;
-  struct ClearRange {
-    const Physics2D* physics = nullptr;  // nullptr: nothing known
-    Physics2D::Motion motion;
-    Vec2 at;
-    float radius = 0;
-    LayerMask mask = 0;
-  };
-  ClearRange clear_;
-  // Queries left that skip the wider test: a tower with enemies near would only pay for it.
-  static constexpr int kNearPause = 25;
-  int nearPause_ = 0;
+  // The range query, skipped while no enemy can have come near the range.
+  CircleQueryCache rangeQuery_;
 
   void SwitchGun(bool on) {
     // Called every frame by idle towers: nothing to tell while the turret and the flag stay.

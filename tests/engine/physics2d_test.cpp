@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/circle_query_cache.h"
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
 
@@ -175,6 +176,33 @@ TEST_F(Physics2DTest, MotionCountsArrivalsAndBoundsHowFarShapesCame) {
   b->SetLayer(layer::FireCreacker);
   EXPECT_EQ(physics().MotionOf(enemy).changes, withBox);
   EXPECT_GT(physics().MotionOf(Layers::MaskOf(layer::FireCreacker)).changes, boxLayer);
+}
+
+// The cached query answers as the plain one does at every step: a walker coming in small steps, one
+// arriving inside the circle at once, and one leaving.
+TEST_F(Physics2DTest, CircleQueryCacheAnswersAsThePlainQueryWhileShapesComeAndGo) {
+  const LayerMask enemy = Layers::MaskOf(layer::Enemy);
+  SceneObject* walker = Walker({4, 0}, layer::Enemy);
+  CircleQueryCache cache;
+  std::vector<Collider2D*> cached;
+  auto same = [&](Vec2 at, float radius) {
+    cache.Query(physics(), at, radius, enemy, cached);
+    return cached == physics().OverlapCircleAll(at, radius, enemy);
+  };
+  for (int step = 0; step < 60; ++step) {
+    walker->SetLocalPosition({4 - 0.07f * static_cast<float>(step), 0, 0});
+    driver.Step();
+    EXPECT_TRUE(same({0, 0}, 1.5f)) << "step " << step;
+    EXPECT_TRUE(same({0, 0}, 1.5f)) << "asked twice, step " << step;
+  }
+  walker->SetLocalPosition({9, 0, 0});
+  driver.Step();
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(same({0, 0}, 1.5f)) << "after leaving, query " << i;
+  Walker({0.5f, 0}, layer::Enemy);  // arrives inside without travelling
+  EXPECT_TRUE(same({0, 0}, 1.5f));
+  EXPECT_EQ(cached.size(), 1u);
+  EXPECT_TRUE(same({0, 0}, 0.2f));  // another radius is never answered from the cache
+  EXPECT_TRUE(cached.empty());
 }
 
 TEST_F(Physics2DTest, ShapesFollowRefreshOffsetAndObjectRotation) {

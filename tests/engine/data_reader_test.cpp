@@ -1,6 +1,6 @@
 // Tests for the data-reading kit: what it refuses in every file, and each loader refusing the
 // hostile values that once crashed, froze or fooled the game.
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

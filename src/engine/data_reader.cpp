@@ -1,5 +1,5 @@
 // The data-reading kit: bounded file reading, strict JSON parsing and the typed field readers.
-#include "util/data_reader.h"
+#include "engine/data_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
