@@ -1,7 +1,8 @@
 # Synthesised sounds: the brakmoor-sfx tool and one Ogg Vorbis clip per recipe in assets/sounds and assets/music.
 
 # The synthesiser as a library: linked by the tool and, through brakmoor_tools, by the tests.
-add_library(brakmoor_sfx_synth STATIC ${PROJECT_SOURCE_DIR}/src/tools/sfx_synth.cpp)
+brakmoor_sources(SFX_SOURCES tools sfx_synth sfx_recipe sfx_voice sfx_music)
+add_library(brakmoor_sfx_synth STATIC ${SFX_SOURCES})
 target_link_libraries(brakmoor_sfx_synth PUBLIC brakmoor_engine)  # reads its recipes with the data-reading kit
 brakmoor_layer(brakmoor_sfx_synth tools tools)
 # Rendering a minute of music in an unoptimised build is slow; the clips are the same either way.

@@ -16,6 +16,8 @@ struct AtlasSprite {
   int x = 0, y = 0, w = 0, h = 0;  // page pixels, top-left origin
 };
 
+class DataObject;
+
 class SpriteAtlas {
  public:
   // Reads atlas.json; on failure returns nothing and says why in `error` ("<file>: <json pointer>: <reason>").
@@ -36,6 +38,9 @@ class SpriteAtlas {
   }
 
  private:
+  // The manifest's "pages", optional "pageGroups" and "sprites"; refusals throw the kit's DataError.
+  void ReadPagesAndSprites(DataObject& root, const std::filesystem::path& folder);
+
   float scale_ = 1;
   std::vector<std::filesystem::path> pages_;
   std::vector<std::set<std::string>> pageGroups_;

@@ -151,7 +151,7 @@ TEST_F(SfxCliTest, RefusedRecipesNameFileAndPointerAndExitWithTwo) {
        "no section named \"B\""},
       {R"({"tempo": 120, "instruments": {"hit": {"drum": "kick", "osc": "sine"}}, "sections": {}, "song": []})", "/instruments/hit/osc",
        "unknown key"},
-      {R"({"length": 1, "layers": [)", "", "not valid JSON"},
+      {R"({"length": 1, "layers": [)", "(root)", "not JSON"},
       {R"([1, 2])", ": /: ", "expected an object"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -172,7 +172,7 @@ TEST_F(SfxCliTest, BadArgumentsExitWithTwoAndHelpExplainsTheFormat) {
   EXPECT_EQ(Run({"--out", dir.string()}, err), 2);
   EXPECT_EQ(Run({"--loud", "x.json"}, err), 2);
   EXPECT_EQ(Run({"--out", dir.string(), (dir / "missing.json").string()}, err), 2);
-  EXPECT_NE(err.find("missing.json: cannot read"), std::string::npos) << err;
+  EXPECT_NE(err.find("missing.json: (root): cannot open the file"), std::string::npos) << err;
   EXPECT_EQ(Run({"--out", dir.string(), Write("bad name.json", "{}")}, err), 2);
   std::ostringstream out, errs;
   EXPECT_EQ(RunSfx({"--help"}, out, errs), 0);
