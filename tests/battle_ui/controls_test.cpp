@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "battle/battle_fixture.h"
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
@@ -87,12 +88,7 @@ TEST(ButtonGameSpeed, InertWithoutCalibrationAndTogglesWithIt) {
 
 // The real battle scene: the first wave press starts the countdown, the next one calls wave 1 at once.
 TEST(ButtonGameWave, FirstPressStartsTheCountdownLaterPressesCallTheWave) {
-  Log::SetEchoToStderr(false);
-  Engine engine;
-  HeadlessDriver driver(engine, 0.02f);
-  RegisterBattleScenes(engine, std::make_shared<const GameData>(LoadGameData(DefaultDataDir())));
-  engine.LoadSceneNow("GamePlay");
-  driver.Steps(3);
+  test::Battle battle;
   ButtonGame* b = ButtonGame::instan;
   EnemyMoveController* waves = EnemyMoveController::instan;
   ASSERT_TRUE(b && waves && GameController::instan);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_fixture.h"
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
@@ -29,19 +30,8 @@ namespace {
 constexpr Vec2 kSpot{2.0f, 3.75f};  // a suggested tower spot of map 2
 
 // One battle (map 2 unless told), started as the game starts it, with a fixed seed.
-struct Battle {
-  Engine engine;
-  HeadlessDriver driver{engine, 0.02f};
-
-  explicit Battle(int map = 2) {
-    Log::SetEchoToStderr(false);
-    Random::Seed(7);
-    engine.prefs().SetInt("Map", map);
-    RegisterBattleScenes(engine, std::make_shared<const GameData>(LoadGameData(DefaultDataDir())));
-    engine.LoadSceneNow("GamePlay");
-    driver.Steps(3);
-  }
-  ~Battle() { Log::SetEchoToStderr(true); }
+struct Battle : test::Battle {
+  explicit Battle(int map = 2) : test::Battle({.map = map, .seed = 7}) {}
 
   Camera* ScreenCamera() { return engine.Find("CameraButton")->GetComponent<Camera>(); }
   Vec2 ScreenOf(const std::string& name) { return ScreenCamera()->WorldToScreenPoint(engine.Find(name)->position()).xy(); }

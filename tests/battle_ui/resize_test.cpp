@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "battle/battle_fixture.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
@@ -37,14 +38,9 @@ Layout Measure(Engine& e) {
 }
 
 Layout Battle(Vec2 startSize, std::optional<Vec2> resizeTo) {
-  Log::SetEchoToStderr(false);
-  auto data = std::make_shared<GameData>(LoadGameData(DefaultDataDir()));
-  Engine e;
-  e.screenSize = startSize;
-  RegisterBattleScenes(e, data);
-  e.LoadSceneNow("GamePlay");
-  HeadlessDriver driver(e, 0.02f);
-  driver.Steps(3);
+  test::Battle battle({.screen = startSize});
+  Engine& e = battle.engine;
+  HeadlessDriver& driver = battle.driver;
   if (resizeTo) {
     e.screenSize = *resizeTo;
     driver.Steps(2);

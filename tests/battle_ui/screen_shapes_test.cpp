@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_fixture.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
 #include "battle_ui/menu_button_parameter.h"
@@ -46,27 +47,24 @@ std::ostream& operator<<(std::ostream& os, const Box& b) {
 
 // A battle on map 2 in a window of this size, drawn off screen so that text is measured as drawn.
 struct ShapedBattle {
-  Engine engine;
-  HeadlessDriver driver{engine, 0.02f};
-  std::unique_ptr<OffscreenRenderer> target;
-  Camera* screen = nullptr;
+ private:
+  std::unique_ptr<OffscreenRenderer> made_;  // the renderer while the battle is built
 
-  explicit ShapedBattle(Vec2 size) {
-    Log::SetEchoToStderr(false);
-    engine.prefs().SetInt("Map", 2);
-    std::string error;
-    target = OffscreenRenderer::Create(static_cast<int>(size.x), static_cast<int>(size.y), &error);
-    EXPECT_TRUE(target) << error;
-    if (target) target->AttachTo(engine);
-    RegisterBattleScenes(engine, std::make_shared<const GameData>(LoadGameData(DefaultDataDir())));
-    engine.LoadSceneNow("GamePlay");
-    driver.Steps(3);
-    screen = engine.Find("CameraButton")->GetComponent<Camera>();
-  }
-  ~ShapedBattle() {
-    engine.SetRenderCallback(nullptr);
-    Log::SetEchoToStderr(true);
-  }
+ public:
+  explicit ShapedBattle(Vec2 size)
+      : battle({.map = 2, .beforeScenes = [this, size](Engine& e) {
+                  std::string error;
+                  made_ = OffscreenRenderer::Create(static_cast<int>(size.x), static_cast<int>(size.y), &error);
+                  EXPECT_TRUE(made_) << error;
+                  if (made_) made_->AttachTo(e);
+                }}) {}
+  ~ShapedBattle() { engine.SetRenderCallback(nullptr); }
+
+  test::Battle battle;
+  Engine& engine = battle.engine;
+  HeadlessDriver& driver = battle.driver;
+  std::unique_ptr<OffscreenRenderer> target = std::move(made_);  // gone before the battle, as it was drawn last
+  Camera* screen = engine.Find("CameraButton")->GetComponent<Camera>();
 
   float PixelsPerUnit() const { return engine.screenSize.y / (2 * screen->orthographicSize); }
 

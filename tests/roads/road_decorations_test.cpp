@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/battle_fixture.h"
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
 #include "engine/log.h"
@@ -265,12 +266,8 @@ TEST(MapDecorations, TheHayCartsOfTheRiverMapsDriveOnLand) {
   for (int mapIndex : {2, 6, 10, 13, 17, 21}) {
     SCOPED_TRACE("map " + std::to_string(mapIndex));
     const MapData& m = *data->maps[static_cast<size_t>(mapIndex - 1)];
-    Engine engine;
-    HeadlessDriver driver(engine, 0.02f);
-    engine.prefs().SetInt("Map", mapIndex);
-    RegisterBattleScenes(engine, data);
-    engine.LoadSceneNow("GamePlay");
-    driver.Steps(3);
+    test::Battle battle({.map = mapIndex, .data = data});
+    Engine& engine = battle.engine;
     ASSERT_TRUE(RoundController::instan);
     const int perGroup = RoundController::instan->numberRoadRandom + 1;
     int carts = 0;
@@ -294,12 +291,9 @@ TEST(MapDecorations, TheAssembledBattleRunsArrowsOnEveryGroupAndItsMovers) {
   Log::SetEchoToStderr(false);
   auto data = std::make_shared<const GameData>(LoadGameData(DefaultDataDir()));
   for (int mapIndex : {1, 3}) {
-    Engine engine;
-    HeadlessDriver driver(engine, 0.02f);
-    engine.prefs().SetInt("Map", mapIndex);
-    RegisterBattleScenes(engine, data);
-    engine.LoadSceneNow("GamePlay");
-    driver.RunSeconds(8);
+    test::Battle battle({.map = mapIndex, .data = data, .steps = 0});
+    Engine& engine = battle.engine;
+    battle.driver.RunSeconds(8);
     const MapData& m = *data->maps[static_cast<size_t>(mapIndex - 1)];
     int rows = 0, movers = 0;
     for (const auto& root : engine.roots()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_fixture.h"
 #include "battle/game_controller.h"
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
@@ -32,14 +33,10 @@ TEST(TowerBalance, FiveMinigunsAtLevelThreeWinMapTwo) {
 
   for (uint64_t seed : {1u, 5u}) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    Random::Seed(seed);
-    Engine engine;
-    HeadlessDriver driver(engine, 0.02f);
-    RegisterBattleScenes(engine, data);
-    RegisterTowerTemplates(engine, *towers);
-    engine.prefs().SetInt("Map", 2);
-    engine.LoadSceneNow("GamePlay");
-    driver.Step();
+    test::Battle battle({.map = 2, .seed = seed, .data = data, .steps = 1,
+                         .beforeLoad = [&](Engine& e) { RegisterTowerTemplates(e, *towers); }});
+    Engine& engine = battle.engine;
+    HeadlessDriver& driver = battle.driver;
     GameController* gc = GameController::instan;
     ASSERT_TRUE(gc);
     std::vector<ParentFireCreacker*> guns;
