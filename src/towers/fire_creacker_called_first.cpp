@@ -1,6 +1,7 @@
 // FireCreackerCalledFirst: dragging a bought tower, the land and tower tests, putting it down or cancelling.
 #include "towers/fire_creacker_called_first.h"
 
+#include "battle/command_cost.h"
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "engine/engine.h"
@@ -104,7 +105,8 @@ void FireCreackerCalledFirst::CallFireCreack(Vec3 /*posMouse*/) {
 
   const Vec3 here = object().position();
   const float moved = Vec2::Distance(posAppear.xy(), here.xy());
-  if (valid && moved > kMinMoveDistance && fireCreackObject) {
+  // The money is asked again at the drop: it may have fallen below the price during the drag.
+  if (valid && moved > kMinMoveDistance && fireCreackObject && PayPrice(price, CostMode::Test)) {
     if (checkMoveObjDelegate) checkMoveObjDelegate();
     ++numberFireCracker;
     fireCreackObject->name = "FireCreacker" + std::to_string(numberFireCracker);
@@ -167,6 +169,7 @@ SceneObject* CreatePlacementObject(Engine& engine, const std::string& towerTempl
   placement->fireCreackEffect = effect;
   placement->radius = look.radius;
   placement->clipPut = look.clipPut;
+  placement->price = look.price;
   holder->SetActive(true);
   return holder;
 }

@@ -32,6 +32,7 @@ class FireCreackerCalledFirst : public Component {
   float radius = 0.35f;                     // radius of the land and tower queries
   SceneObject* fireCreackEffect = nullptr;  // put-down effect, an inactive child
   LayerMask layerMaskForbid = Layers::MaskOf(layer::Map);  // the placeable-land layers (overlap required)
+  int price = 0;  // what the tower costs: the drop asks the battle's price rule again (0: an item, free)
 
   // Run-time fields.
   Camera* camera = nullptr;
@@ -68,6 +69,7 @@ struct PlacementLook {
   float radius = 0.35f;          // the placement queries' radius
   float sphereDiameter = 3;      // the range preview circle's diameter in world units
   AudioClip clipPut{"put_fire_cracker"};
+  int price = 0;                 // the tower's placing price, asked again at the drop
 };
 
 // Builds a placement object at position under parent carrying an inactive copy of towerTemplate,

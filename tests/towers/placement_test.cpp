@@ -40,6 +40,7 @@ struct Placement {
   SoundManager* sound = nullptr;
   SceneObject* towers = nullptr;
   SceneObject* land = nullptr;
+  int price = 0;  // what the drop asks the price rule for (0: free, as an item)
 
   explicit Placement(int mapIndex = 2) {
     Log::SetEchoToStderr(false);
@@ -89,6 +90,7 @@ struct Placement {
 
   FireCreackerCalledFirst* Create() {
     PlacementLook look;
+    look.price = price;
     look.radius = 0.35f;
     look.clipPut = {"put"};
     SceneObject* p = CreatePlacementObject(engine, "TestTower", {5, -3, 0}, towers, look);
@@ -171,6 +173,27 @@ TEST(TowerPlacement, PutDownTowerPaysAndStartsWorking) {
   EXPECT_EQ(b.gc->GetMoney(), money - PaidTower::kPrice);
   EXPECT_GT(tower->GetComponent<PaidTower>()->frames, 0);
   EXPECT_EQ(b.towers->ChildCount(), 1u) << "the placement object and its preview are gone";
+}
+
+// Money spent elsewhere during the drag: the drop asks the price rule again, places nothing, takes nothing.
+TEST(TowerPlacement, ADropAfterTheMoneyFellBelowThePricePlacesNothingAndTakesNothing) {
+  Placement b;
+  b.price = PaidTower::kPrice;
+  b.PressAndMove({-2, 0}, {1, 1});
+  b.gc->AddMoney(-(b.gc->GetMoney() - PaidTower::kPrice + 1));  // one short of the price
+  const int money = b.gc->GetMoney();
+  b.Release({1, 1});
+  b.driver.Steps(3);
+  EXPECT_TRUE(b.Placed().empty());
+  EXPECT_EQ(b.gc->GetMoney(), money);
+  EXPECT_EQ(b.engine.FindWithTag("ToBuy"), nullptr) << "the placement object goes all the same";
+
+  b.gc->AddMoney(1);  // exactly the price: the next drag puts its tower down and pays
+  b.PressAndMove({-2, 0}, {1, 1});
+  b.Release({1, 1});
+  b.driver.Steps(3);
+  EXPECT_EQ(b.Placed().size(), 1u);
+  EXPECT_EQ(b.gc->GetMoney(), 0);
 }
 
 TEST(TowerPlacement, LandAndTowerTestsTintAndRefuse) {

@@ -1,0 +1,18 @@
+// PayPrice: the battle's money against a price; execute mode takes it when it suffices.
+#include "battle/command_cost.h"
+
+#include "battle/game_controller.h"
+
+namespace bm {
+
+CommandCost CostAgainst(int price, int money) { return {price, money, true}; }
+
+CommandCost PayPrice(int price, CostMode mode) {
+  GameController* gc = GameController::instan;
+  if (!gc) return {price, 0, false};
+  const CommandCost cost = CostAgainst(price, gc->GetMoney());
+  if (mode == CostMode::Execute && cost.Succeeded()) gc->AddMoney(-price);
+  return cost;
+}
+
+}  // namespace bm
