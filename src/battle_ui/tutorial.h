@@ -24,9 +24,6 @@ class Tutorial : public Singleton<Tutorial> {
   static constexpr float kRequestRadius = 4;          // enemies watched around the tutorial object
   static constexpr int kFlyHeart = 268;               // the air-strike lesson waits for an enemy stronger than this
   static constexpr float kFlyHandScale = 0.368f;      // the hand's scale during the drag demonstration
-  // A hand or tower request left unanswered this many real seconds ends the tutorial, so a player who
-  // ignores it is never held in a paused battle.
-  static constexpr float kGiveUpSeconds = 30;
 
   bool isTutorial = false;                // a tutorial hand is up
   bool isTutorialHellFireTarget = false;  // the hand points at hell fire or the weakest target: no upgrades
@@ -50,6 +47,10 @@ class Tutorial : public Singleton<Tutorial> {
   float handScale = 0.46f;   // the hand's scale when it points
   LayerMask layerMaskEnemy = Layers::MaskOf(layer::Enemy);
   int handLayerMap = layer::Default;  // the hand's layer over towers (the map camera draws it)
+  // The one-line caption beside the hand (a screen-layer label with its plate) and its texts by
+  // what the hand asks for: placing (the help hand), a tower, then the panel's buttons and the card.
+  SceneObject* obj_Caption = nullptr;
+  std::string captionPlace, captionTapTower, captionUpgrade, captionHellFire, captionWeakest, captionAirStrike;
 
   void Awake() override { ClaimInstan(); }
   void Start() override;
@@ -73,8 +74,8 @@ class Tutorial : public Singleton<Tutorial> {
   void TutorialUpdate();
   void TutorialHellfire();
   void TutorialTargetWeakest();
-  // Ends the lessons at once: the hand goes, the game resumes, no request or lesson comes back.
-  void GiveUp();
+  // The caption that shows now ("" when no hand shows).
+  std::string CaptionNow() const;
 
   // Where the hand points now: the screen marker it sits on, or nullptr when it sits over the map.
   const SceneObject* HandMarker() const { return handMarker_; }
@@ -87,8 +88,8 @@ class Tutorial : public Singleton<Tutorial> {
   void PointAt(SceneObject* marker);
   void SetHandLayer(int layer);
   void StopFlyDemonstration();
+  void PlaceCaption();
   const SceneObject* handMarker_ = nullptr;
-  double waitingSince_ = -1;  // real time at which the current hand or request began to wait
 };
 
 // Hint notes of the battle controls about rewarded videos.

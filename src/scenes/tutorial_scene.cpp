@@ -35,8 +35,9 @@ SceneObject* BuildHand(Engine& e) {
   auto* press = art->AddComponent<Animator>();
   press->useRealTime = true;
   AnimationClip clip{.name = "Press", .length = 0.9f, .loop = true};
-  const Vec2 rest = kFingertip, down{kFingertip.x - 0.12f, kFingertip.y + 0.18f};
-  clip.position = {{0, rest}, {0.45f, down}, {0.9f, rest}};
+  // Position keys are offsets from the picture's place: the tip rests on the target and lifts off it.
+  const Vec2 rest{0, 0}, lifted{0.1f, -0.15f};
+  clip.position = {{0, rest}, {0.45f, lifted}, {0.9f, rest}};
   clip.scale = {{0, {1, 1}}, {0.45f, {0.88f, 0.88f}}, {0.9f, {1, 1}}};
   press->AddClip(std::move(clip));
   hand->SetActive(false);
@@ -79,6 +80,13 @@ void BuildTutorial(Engine& e, const BattleScreen& screen, const MapData& map) {
   t->radiusCheckEnemy = markers.radiusCheckEnemy;
   t->speedMoveHand = markers.speedMoveHand;
   t->obj_Hand = BuildHand(e);
+  const TutorialData::Captions& c = markers.captions;
+  t->captionPlace = c.place;
+  t->captionTapTower = c.tapTower;
+  t->captionUpgrade = c.upgrade;
+  t->captionHellFire = c.hellFire;
+  t->captionWeakest = c.weakest;
+  t->captionAirStrike = c.airStrike;
   // The panel's own buttons and the air-strike card are the markers: they follow every re-layout.
   t->tra_PosUpdate = screen.Get("ButtonUpgrade");
   t->tra_PosHellfire = screen.Get("ButtonHellFire");
@@ -88,6 +96,8 @@ void BuildTutorial(Engine& e, const BattleScreen& screen, const MapData& map) {
     t->tra_FlyMove = e.CreateObject("TraFlyMove", screen.canvas);
     t->tra_FlyMove->SetLayer(layer::UI);
   }
+
+  if (screen.canvas) t->obj_Caption = Note(e, screen.canvas, "TutorialCaption", "", {0, 0}, kHandOrder + 1);
 
   auto* notes = e.CreateObject("TutorialVideo")->AddComponent<TutorialVideo>();  // the notes serve every map
   if (screen.canvas) {

@@ -329,6 +329,8 @@ nlohmann::json TutorialStateOf(Engine& engine) {
   } else {
     s["hand"] = "";
   }
+  if (t && t->obj_Caption && t->obj_Caption->activeInHierarchy())
+    if (const auto* label = t->obj_Caption->GetComponent<TextLabel>()) s["caption"] = label->text;
   return s;
 }
 
