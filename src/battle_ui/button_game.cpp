@@ -134,8 +134,10 @@ void ButtonGame::PauseGame(const std::string& pauseType) {
 
 void ButtonGame::ButtonPause() {
   if (GameController::isEndGame) return;
-  // Another owner's pause (a panel, a hand) is lifted by that owner, never by the pause button.
+  // Another owner's pause (a panel, a hand) is lifted by that owner, never by the pause button; a
+  // tutorial hand takes the only tap that counts.
   if (!typePauseOld.empty() && typePauseOld != PauseType::buttonPause) return;
+  if (TutorialOwnsMap1() && !Tutorial::instan->isTutoFly) return;
   Click();
   if (engine().time.timeScale >= kRunning) {
     SetSprite(buttonPause, textureUIButton.textureUIButtonClicked.buttonPauseOff);
@@ -180,6 +182,7 @@ void ButtonGame::OpenCloseSetting() {
 
 void ButtonGame::ButtonFaster() {
   if (GameController::isEndGame || !isPause) return;
+  if (TutorialOwnsMap1() && !Tutorial::instan->isTutoFly) return;
   EnemyMoveController* waves = Waves();
   if (!waves || !waves->isTestTimeScale) return;
   Click();
@@ -236,8 +239,10 @@ void ButtonGame::Update() {
   if (engine().time.timeScale == 0 && in.PointerDown() && engine().time.frameCount != framePaused) checkClickWhenPause += 1;
   const double now = engine().time.realtimeSinceStartup;
   if (TutorialOwnsMap1() && !Tutorial::instan->isTutoFly) {
-    // A tutorial hand holds the battle: every other input waits, the Back key included. A settings
-    // panel that was already open still takes its own taps and a tap beside it.
+    // A tutorial hand holds the battle: every other input waits, the Back key included. A press on a
+    // tower hand's tip reaches the tower though a bar lies over it; a settings panel that was already
+    // open still takes its own taps and a tap beside it.
+    if (!isSetting && in.PointerDown()) Tutorial::instan->TapAtHand(in.pointerPosition());
     if (!isSetting || !in.PointerDown()) return;
     RaycastHit hit;
     if (Cast(cameraButtonFireCreacker, hit))

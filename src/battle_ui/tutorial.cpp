@@ -28,6 +28,7 @@ constexpr float kHellfireHandDelay = 0.4f;
 constexpr float kTargetHandDelay = 0.46f;
 constexpr float kFirstRequestCheck = 9;
 constexpr float kCheckInterval = 1;
+constexpr float kHandTapRadius = 0.45f;  // world units around a tower hand's tip that count as its tap
 
 void SetMoveFlag(SceneObject* hand, bool on) {
   if (!hand) return;
@@ -154,6 +155,20 @@ void Tutorial::OffHand() {
 void Tutorial::ResetFix() {
   if (engine().time.timeScale == 0) TogglePause();
   isAddFireCracker = false;
+}
+
+bool Tutorial::TapAtHand(Vec2 screenPoint) {
+  if (!isTutorial || handMarker_ || !obj_Hand || !obj_Hand->activeInHierarchy()) return false;
+  Camera* map = engine().mainCamera();
+  if (!map || map->orthographicSize <= 0) return false;
+  const float reach = kHandTapRadius * engine().screenSize.y / (2 * map->orthographicSize);
+  if (Vec2::Distance(map->WorldToScreenPoint(obj_Hand->position()).xy(), screenPoint) > reach) return false;
+  for (Collider2D* c : engine().physics().OverlapCircleAll(obj_Hand->position().xy(), 0.1f, Layers::MaskOf(layer::FireCreacker)))
+    if (auto* gun = c->object().GetComponentInParent<FireCrackerNormal>()) {
+      gun->OnTap();
+      return true;
+    }
+  return false;
 }
 
 // ---------------------------------------------------------------- lesson notifications

@@ -74,6 +74,9 @@ class Tutorial : public Singleton<Tutorial> {
   void TutorialUpdate();
   void TutorialHellfire();
   void TutorialTargetWeakest();
+  // A press at this screen point on the tip of a hand that points at a tower taps that tower, even
+  // where a bar or button lies over it; true when it did.
+  bool TapAtHand(Vec2 screenPoint);
   // The caption that shows now ("" when no hand shows).
   std::string CaptionNow() const;
 
