@@ -225,6 +225,8 @@ void GameController::YouWin() {
     prefs.SetInt("MapMax", next);
     if (OnlineManager::instan) OnlineManager::instan->RankSubmitScore(leaderboardId, next);
   }
+  // The stars are stored with "MapMax", at the win: leaving before the panel shows keeps them.
+  prefs.SetInt("NumberStar" + std::to_string(mapIndex), StarCount(helth, helthDefault));
   Invoke(&GameController::DelayYouWin, timeEndGame);
 }
 
@@ -272,7 +274,6 @@ Routine GameController::ButtonWinPauseFail(std::string type) {
   }
 
   if (type == "Win") {
-    engine().prefs().SetInt("NumberStar" + std::to_string(mapIndex), StarCount(helth, helthDefault));
     FixButtonEndGame(kButtonsWin, buttons, true);
     co_await TimeUtil::WaitForRealSeconds(3);
     if (!panel) co_return;

@@ -155,6 +155,8 @@ void ButtonSceneBegin::Update() {
   const int mapMax = ControllerSeneBegin::UnlockedIcon(e.prefs().GetInt("MapMax", 1), mapCount + 1);
   Animator* list = AnimatorOf(SelectMap);
   if (d > mapMax || !list || !list->GetBool("isSelectMap")) return;
+  // A map whose file was refused says so on its icon and opens nothing.
+  if (static_cast<size_t>(d) <= mapUnavailable.size() && mapUnavailable[static_cast<size_t>(d - 1)]) return;
   Choose(o, d);
 }
 

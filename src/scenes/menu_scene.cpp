@@ -109,7 +109,7 @@ void BuildIcon(Engine& e, SceneObject* list, int n, const GameData& data) {
   SceneObject* picture = Child(e, icon, "Picture", {0, 0.02f, 0});
   if (n <= maps) {
     Sprite(picture, "map_thumb_" + Two(n), kPictureSize, 11);
-    if (!data.maps[static_cast<size_t>(n - 1)]) Text(e, picture, "Unavailable", {0, 0.1f, 0}, "unavailable", 0.18f, 15, {1, 0.6f, 0.5f, 1});
+    if (!data.maps[static_cast<size_t>(n - 1)]) Text(e, picture, "Unavailable", {0, 0.1f, 0}, "file broken", 0.18f, 15, {1, 0.6f, 0.5f, 1});
   } else {
     Sprite(picture, "menu_icon_more", kPictureSize, 11);  // every map won: more to come
   }
@@ -317,6 +317,7 @@ void BuildMenu(Engine& e, const GameData& data) {
   menu->target = parts.target;
   menu->cameraView = cam;
   menu->mapCount = static_cast<int>(data.maps.size());
+  for (const auto& m : data.maps) menu->mapUnavailable.push_back(!m);
   BuildPobUp(e, *menu);
   BuildServiceButtons(e);
   BuildServiceObjects(e);  // already there when the first scene made them; a menu started on its own makes them

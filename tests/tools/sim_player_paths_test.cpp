@@ -1,0 +1,89 @@
+// The menu and the battle's ends never trap or cheat a player, through the assembled scenes on a
+// fresh profile: a broken map cannot be chosen (and its screen lets the player go back), and a win
+// keeps its stars however quickly the player leaves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+#include "engine/headless_driver.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "scenes/battle_scene.h"
+#include "scenes/game_data.h"
+#include "scenes/menu_scene.h"
+#include "tools/sim.h"
+#include "tools/sim_fixture.h"
+
+namespace bm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shipped data with map 2's file broken, in a scratch folder.
+std::string DataWithBrokenMapTwo(const test::ScratchDir& dir) {
+  const fs::path data = dir.dir / "data";
+  fs::copy(std::string(BRAKMOOR_SOURCE_DIR) + "/data", data, fs::copy_options::recursive);
+  std::ofstream(data / "maps" / "map02.json", std::ios::trunc) << "{\"name\": ";
+  return data.string();
+}
+
+TEST(SimPlayerPaths, ABrokenMapCannotBeChosenFromTheList) {
+  test::ScratchDir dir;
+  const std::string data = DataWithBrokenMapTwo(dir);
+  const std::string prefs = (dir.dir / "prefs.json").string();
+  std::ofstream(prefs) << R"({"MapMax": 3})";
+  const auto states = test::StatesOf(test::RunTrace({"--scene", "menu", "--data", data, "--prefs", prefs, "--script",
+                                                     dir.Script("1 button ButtonPlay\n3 button 2\n"), "--max-seconds", "8",
+                                                     "--trace", "-"}));
+  ASSERT_FALSE(states.empty());
+  for (const auto& s : states) EXPECT_EQ(s["scene"], "Menu") << "the broken map 2 opened";
+  EXPECT_TRUE(states.back()["menu"]["listOpen"].get<bool>());
+}
+
+// Reached another way (a stored map number, "Next Map"), the screen of a broken map goes back to the
+// list on the Back key.
+TEST(SimPlayerPaths, TheScreenOfABrokenMapLeadsBackToTheList) {
+  test::ScratchDir dir;
+  Log::SetEchoToStderr(false);
+  auto data = std::make_shared<const GameData>(LoadGameData(DataWithBrokenMapTwo(dir)));
+  Engine engine;
+  HeadlessDriver driver{engine, 0.02f};
+  engine.prefs().SetInt("Map", 2);
+  RegisterBattleScenes(engine, data);
+  RegisterMenuScenes(engine, data);
+  engine.LoadSceneNow("GamePlay");
+  driver.Steps(3);
+  ASSERT_TRUE(engine.Find("LabelUnavailable"));
+  driver.Back();
+  driver.Steps(5);
+  EXPECT_EQ(engine.sceneName(), "Menu");
+  Log::SetEchoToStderr(true);
+}
+
+// Back pressed as the battle is won, before the win panel, then Back Map: the stars are stored
+// with "MapMax" at the win.
+TEST(SimPlayerPaths, LeavingAWonBattleAtOnceKeepsItsStars) {
+  std::ifstream in(std::string(BRAKMOOR_SOURCE_DIR) + "/tests/tools/fixtures/wins/map01.script");
+  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  test::ScratchDir dir;
+  // Map 1's recorded win ends at 257.38 s, its end delay of 2 s after the last enemy.
+  script += "255.6 key back\n256.5 button Back Map\n";
+  const auto lines = test::RunTrace({"--map", "1", "--seed", "1", "--script", dir.Script(script), "--max-seconds", "262",
+                                     "--trace", "-"});
+  const auto states = test::StatesOf(lines);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back()["scene"], "Menu");
+  const auto& prefs = lines.back()["prefs"];
+  EXPECT_EQ(prefs.value("MapMax", 0), 2);
+  EXPECT_EQ(prefs.value("NumberStar1", 0), 3);
+}
+
+}  // namespace
+}  // namespace bm
