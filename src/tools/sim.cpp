@@ -1151,12 +1151,13 @@ PausePropertyResult RunPauseProperty(int scripts, uint64_t seed, std::ostream& r
         recoveredAt = f;
         break;  // a battle left or decided: nothing is held
       }
-      // A change of owner may take a frame to reach the screen (a placed tower starts on the next
-      // one): a breach counts once it lasts three frames.
+      // A change of owner may take a few frames to reach the screen (a placed tower starts on the
+      // next one, a help hand stepping aside for a tap on its card comes back): a breach counts once
+      // it lasts a fifth of a second.
       if (breach.empty()) {
         const std::string b = PauseBreach(*engine);
         breachFrames = b.empty() ? 0 : breachFrames + 1;
-        if (breachFrames >= 3) breach = b + " at " + std::to_string(static_cast<double>(f + 1) / kFramesPerSecond) + " s";
+        if (breachFrames >= 10) breach = b + " at " + std::to_string(static_cast<double>(f + 1) / kFramesPerSecond) + " s";
       }
       if (f >= recoverFrom && engine->time.timeScale > 0 && ButtonGame::instan && ButtonGame::instan->typePauseOld.empty()) {
         recoveredAt = f;

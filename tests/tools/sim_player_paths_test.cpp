@@ -18,6 +18,8 @@
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
+#include "sound/sound_manager.h"
+#include "engine/audio.h"
 #include "tools/sim.h"
 #include "tools/sim_fixture.h"
 
@@ -83,6 +85,47 @@ TEST(SimPlayerPaths, LeavingAWonBattleAtOnceKeepsItsStars) {
   const auto& prefs = lines.back()["prefs"];
   EXPECT_EQ(prefs.value("MapMax", 0), 2);
   EXPECT_EQ(prefs.value("NumberStar1", 0), 3);
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+bool MusicPlays() {
+  return SoundManager::instan && SoundManager::instan->musicSource && SoundManager::instan->musicSource->isPlaying();
+}
+
+// A battle entered again from the menu (which stopped the battle's track) has its music within a
+// second; the 23 s check stays for the tracks after.
+TEST(SimPlayerPaths, ABattleAfterTheMenuStartsWithMusic) {
+  Log::SetEchoToStderr(false);
+  auto data = std::make_shared<const GameData>(LoadGameData(DefaultDataDir()));
+  Engine engine;
+  HeadlessDriver driver{engine, 0.02f};
+  // Tracks of 30 s, longer than the whole test: a silent battle is one the menu left silent.
+  for (const char* clip : {"music_battle_1", "music_battle_2", "music_battle_3", "music_menu_1"})
+    engine.audio().LoadClip(clip, std::vector<float>(44100 * 30, 0.1f));
+  engine.prefs().SetInt("Map", 2);
+  RegisterBattleScenes(engine, data);
+  RegisterMenuScenes(engine, data);
+  engine.LoadSceneNow("GamePlay");
+  driver.Steps(60);
+  ASSERT_TRUE(MusicPlays()) << "the first battle's music";
+  for (int round = 0; round < 2; ++round) {
+    engine.LoadScene("Menu");
+    driver.Steps(5 * 50);
+    EXPECT_FALSE(MusicPlays()) << "the menu stops the battle's track";
+    engine.LoadScene("GamePlay");
+    int frames = 0;
+    while (!MusicPlays() && frames < 30 * 50) {
+      driver.Step();
+      ++frames;
+    }
+    EXPECT_LE(frames, 50) << "round " << round;
+  }
+  Log::SetEchoToStderr(true);
 }
 
 }  // namespace
