@@ -315,7 +315,8 @@ Routine GameController::DisplayStarWin(SceneObject* objectObject) {
     CallSoundSingle(clipStarWin);
     co_await TimeUtil::WaitForRealSeconds(0.368f);
   }
-  co_await TimeUtil::WaitForRealSeconds(0.8f);
+  // The advert moment waits for the stars to fill in and 2 s more, so the win is seen first.
+  co_await TimeUtil::WaitForRealSeconds(2);
   ShowFullBanner();
 }
 

@@ -226,6 +226,17 @@ void ServiceOverlay::HandleInput(Input& in) {
     CloseAll();
   }
   const bool modal = Modal();
+  // The tap that closed a card ends with its release: nothing under the card sees either half.
+  if (swallowUntilUp_) {
+    if (in.PointerUp() || !in.PointerHeld()) swallowUntilUp_ = false;
+    in.Swallow();
+    return;
+  }
+  if (houseCard->activeSelf() && (in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::Enter))) {
+    OnHit("Back");
+    in.Swallow();
+    return;
+  }
   if (in.PointerDown()) {
     SceneObject* cam = object().GetChild(0);
     Camera* camera = cam ? cam->GetComponent<Camera>() : nullptr;
@@ -234,7 +245,9 @@ void ServiceOverlay::HandleInput(Input& in) {
     if (camera && camera->ContainsScreenPoint(p) &&
         engine().picking().Raycast(camera->ScreenPointToRay(p), std::numeric_limits<float>::infinity(), camera->cullingMask, hit)) {
       in.Swallow();
+      const bool wasModal = modal;
       OnHit(hit.object->name);
+      swallowUntilUp_ = wasModal && !Modal() && !in.PointerUp();
       return;
     }
   }

@@ -879,6 +879,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
 
   RegisterMenuScenes(engine, data);
   Application::ResetQuit();
+  ButtonSceneBegin::isBackFromGamePlay = false;  // a run starts as the game does, on the title
 
   // A bot plays one battle from its start: the map line is its view of the map.
   std::unique_ptr<Bot> bot;

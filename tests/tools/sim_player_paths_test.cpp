@@ -18,6 +18,7 @@
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
+#include "menu/button_scene_begin.h"
 #include "sound/sound_manager.h"
 #include "engine/audio.h"
 #include "tools/sim.h"
@@ -66,6 +67,8 @@ TEST(SimPlayerPaths, TheScreenOfABrokenMapLeadsBackToTheList) {
   driver.Back();
   driver.Steps(5);
   EXPECT_EQ(engine.sceneName(), "Menu");
+  EXPECT_TRUE(ButtonSceneBegin::isBackFromGamePlay) << "the menu opens on the list";
+  ButtonSceneBegin::isBackFromGamePlay = false;  // a process-wide flag: later runs start on the title
   Log::SetEchoToStderr(true);
 }
 
@@ -126,6 +129,61 @@ TEST(SimPlayerPaths, ABattleAfterTheMenuStartsWithMusic) {
     EXPECT_LE(frames, 50) << "round " << round;
   }
   Log::SetEchoToStderr(true);
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+// The menu from a fresh profile with this script; the trace's lines.
+std::vector<nlohmann::json> MenuRun(const std::string& script, const std::string& data, double seconds, const test::ScratchDir& dir) {
+  std::vector<std::string> args = {"--scene", "menu", "--script", dir.Script(script), "--max-seconds", std::to_string(seconds), "--trace", "-"};
+  if (!data.empty()) args.insert(args.end(), {"--data", data});
+  return test::RunTrace(args);
+}
+
+int Adverts(const std::vector<nlohmann::json>& lines) {
+  int n = 0;
+  for (const auto& l : lines) n += l.value("service", "") == "advert" ? 1 : 0;
+  return n;
+}
+
+// This build has no advert network: the idle list and a long pause ask for an advert (the moments
+// are counted), and none shows.
+TEST(SimPlayerPaths, NoFullScreenAdvertShowsByDefault) {
+  test::ScratchDir dir;
+  const auto menu = MenuRun("1 button ButtonPlay\n", "", 30, dir);
+  EXPECT_EQ(Adverts(menu), 0);
+  EXPECT_GE(test::StatesOf(menu).back()["menu"]["fullBanners"].get<int>(), 1) << "the idle moment is still counted";
+  const auto battle = test::RunTrace({"--map", "2", "--script", dir.Script("1 button ButtonPause\n"), "--max-seconds", "15", "--trace", "-"});
+  EXPECT_EQ(Adverts(battle), 0);
+  const auto logs = test::LogsOf(battle);
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "ShowFullBanner"), logs.end()) << "the pause moment is still counted";
+}
+
+// With the house cards turned on in the data: the tap that closes one neither chooses the map under
+// it nor starts the idle wait again, and Space closes one too.
+TEST(SimPlayerPaths, HouseCardsWhenTurnedOnCloseCleanly) {
+  test::ScratchDir dir;
+  const fs::path data = dir.dir / "data";
+  fs::copy(std::string(BRAKMOOR_SOURCE_DIR) + "/data", data, fs::copy_options::recursive);
+  nlohmann::json config = test::ShippedJson("config.json");
+  config["adverts"]["houseCards"] = true;
+  std::ofstream(data / "config.json", std::ios::trunc) << config.dump(2);
+
+  const auto tapped = MenuRun("1 button ButtonPlay\n10 button 1\n", data.string(), 32, dir);
+  const auto states = test::StatesOf(tapped);
+  ASSERT_GE(states.size(), 30u);
+  EXPECT_EQ(states[9]["overlay"]["card"], "HouseCard");  // 8 s after the list opened
+  EXPECT_EQ(states[11]["overlay"]["card"], "");
+  for (const auto& s : states) EXPECT_EQ(s["scene"], "Menu") << "the closing tap chose a map";
+  EXPECT_EQ(Adverts(tapped), 1) << "the closing tap started the idle wait again";
+
+  const auto spaced = test::StatesOf(MenuRun("1 button ButtonPlay\n10 key space\n", data.string(), 12, dir));
+  EXPECT_EQ(spaced.at(9)["overlay"]["card"], "HouseCard");
+  EXPECT_EQ(spaced.at(10)["overlay"]["card"], "");
 }
 
 }  // namespace
