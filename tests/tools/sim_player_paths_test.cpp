@@ -188,3 +188,50 @@ TEST(SimPlayerPaths, HouseCardsWhenTurnedOnCloseCleanly) {
 
 }  // namespace
 }  // namespace bm
+
+#include "battle/game_controller.h"
+#include "battle_ui/menu_button_parameter.h"
+#include "engine/camera.h"
+#include "sound/sound_probe.h"
+
+namespace bm {
+namespace {
+
+// Map 2's battle scene with a minigun on the ground and the money set: an upgrade the money does
+// not cover shows its price in the refusal colour, and a tap on it sounds the refusal and pops
+// "Not enough money" for a moment.
+TEST(SimPlayerPaths, ARefusedUpgradeAnswers) {
+  Log::SetEchoToStderr(false);
+  auto data = std::make_shared<const GameData>(LoadGameData(DefaultDataDir()));
+  Engine engine;
+  HeadlessDriver driver{engine, 0.02f};
+  engine.prefs().SetInt("Map", 2);
+  RegisterBattleScenes(engine, data);
+  engine.LoadSceneNow("GamePlay");
+  driver.Steps(3);
+  GameController* gc = GameController::instan;
+  MenuButtonParameter* panel = MenuButtonParameter::instan;
+  ASSERT_TRUE(gc && panel && panel->obj_Refused);
+  SceneObject* gun = engine.Instantiate("FireCrackerNormal", {-4, 2, 0});
+  ASSERT_TRUE(gun);
+  driver.Steps(3);
+  gc->money = 5;
+  Camera* map = engine.mainCamera();
+  Camera* ui = engine.Find("CameraButton")->GetComponent<Camera>();
+  driver.Tap(map->WorldToScreenPoint(gun->position()).xy());
+  driver.Steps(40);  // the panel slides in
+  EXPECT_EQ(panel->textUpgrade->color, panel->colorTextRefused) << panel->textUpgrade->text;
+  EXPECT_FALSE(panel->obj_Refused->activeInHierarchy());
+  driver.Tap(ui->WorldToScreenPoint(engine.Find("ButtonUpgrade")->position()).xy());
+  driver.Steps(2);
+  EXPECT_TRUE(panel->obj_Refused->activeInHierarchy());
+  ASSERT_TRUE(SoundManager::instan);
+  EXPECT_EQ(test::LastSingle(*SoundManager::instan).name, "refuse");
+  EXPECT_EQ(gc->money, 5);
+  driver.Steps(70);  // 1.4 s later the pop has gone
+  EXPECT_FALSE(panel->obj_Refused->activeInHierarchy());
+  Log::SetEchoToStderr(true);
+}
+
+}  // namespace
+}  // namespace bm
