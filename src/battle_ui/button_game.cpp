@@ -259,7 +259,8 @@ void ButtonGame::Update() {
   if (!in.PointerDown()) return;
   if (isClickShowFull && VideoLoaded()) {
     isClickShowFull = false;
-    Note(TypeNote::noteSetting);
+    // A first tap that opened the settings already shows the panel's own bonus note.
+    if (!isSetting) Note(TypeNote::noteSetting);
   }
 
   RaycastHit hit;

@@ -336,10 +336,20 @@ void TutorialVideo::DisplayNote(TypeNote type) {
                       : type == TypeNote::noteGetMoney ? obj_NoteGetMoney
                                                        : obj_NoteGetHelth;
   if (note) note->SetActive(true);
+  if (type != TypeNote::noteSetting) return;
+  // The note beside the gear fades; the dot on the gear keeps the news until the panel opens.
+  if (obj_DotSetting) obj_DotSetting->SetActive(true);
+  if (fade_) StopRoutine(fade_);
+  fade_ = StartRoutine(FadeNoteSetting());
+}
+
+Routine TutorialVideo::FadeNoteSetting() {
+  co_await TimeUtil::WaitForRealSeconds(kNoteSettingSeconds);
+  if (obj_NoteSetting) obj_NoteSetting->SetActive(false);
 }
 
 void TutorialVideo::OffAllNote() {
-  for (SceneObject* n : {obj_NoteSetting, obj_NoteGetMoney, obj_NoteGetHelth})
+  for (SceneObject* n : {obj_NoteSetting, obj_NoteGetMoney, obj_NoteGetHelth, obj_DotSetting})
     if (n) n->SetActive(false);
 }
 

@@ -103,10 +103,16 @@ class TutorialVideo : public Singleton<TutorialVideo> {
   SceneObject* obj_NoteSetting = nullptr;
   SceneObject* obj_NoteGetMoney = nullptr;
   SceneObject* obj_NoteGetHelth = nullptr;
+  SceneObject* obj_DotSetting = nullptr;  // a dot on the gear: the settings note's news, kept after it fades
+  static constexpr float kNoteSettingSeconds = 5;  // real seconds the settings note shows
 
   void Awake() override { ClaimInstan(); }
   void DisplayNote(TypeNote type);
   void OffAllNote();
+
+ private:
+  Routine FadeNoteSetting();
+  RoutineHandle fade_;
 };
 
 }  // namespace bm

@@ -101,7 +101,33 @@ void BuildTutorial(Engine& e, const BattleScreen& screen, const MapData& map) {
 
   auto* notes = e.CreateObject("TutorialVideo")->AddComponent<TutorialVideo>();  // the notes serve every map
   if (screen.canvas) {
+    // The settings note sits under the gear, left of the side buttons, and follows it at every
+    // window shape; two short lines keep it off the map's middle.
     notes->obj_NoteSetting = Note(e, screen.canvas, "NoteSetting", "A bonus is ready: open the settings", {0.6f, 1.1f});
+    if (SceneObject* gear = screen.Get("ButtonSetting")) {
+      SceneObject* note = notes->obj_NoteSetting;
+      note->SetParent(gear, false);
+      const Vec3 s = gear->lossyScale();
+      note->SetLocalScale({1 / s.x, 1 / s.y, 1});
+      note->SetPosition(gear->position() + Vec3{-1.45f, -0.55f, 0});
+      if (auto* plate = note->GetComponent<ShapeRenderer>()) plate->size = {1.75f, 0.5f};
+      if (auto* label = note->GetComponent<TextLabel>()) {
+        label->maxWidth = 1.65f;
+        label->wrap = true;
+        label->fontSize = 0.16f;
+      }
+      SceneObject* dot = e.CreateObject("DotSetting", gear);
+      dot->SetLayer(layer::UI);
+      dot->SetLocalScale({1 / s.x, 1 / s.y, 1});
+      dot->SetPosition(gear->position() + Vec3{0.17f, 0.17f, 0});
+      auto* disc = dot->AddComponent<ShapeRenderer>();
+      disc->kind = ShapeRenderer::Kind::Circle;
+      disc->size = {0.13f, 0.13f};
+      disc->color = {0.9f, 0.15f, 0.1f, 1};
+      disc->sortingOrder = 120;
+      dot->SetActive(false);
+      notes->obj_DotSetting = dot;
+    }
     // The bonus notes show only while the settings panel is open: they sit on the panel, between its
     // rewards row and its first button, drawn above the panel's own pictures and texts.
     SceneObject* rewards = screen.Get("Rewards");

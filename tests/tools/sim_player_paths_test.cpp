@@ -235,3 +235,78 @@ TEST(SimPlayerPaths, ARefusedUpgradeAnswers) {
 
 }  // namespace
 }  // namespace bm
+
+namespace bm {
+namespace {
+
+// The screenshot's toast shows for 5 s without taking the taps meant for the buy bar under it.
+TEST(SimPlayerPaths, TheScreenshotToastLeavesTheBuyBarItsTaps) {
+  test::ScratchDir dir;
+  const std::string prefs = (dir.dir / "prefs.json").string();
+  const auto states = test::StatesOf(test::RunTrace(
+      {"--map", "2", "--prefs", prefs, "--script",
+       dir.Script("5 button ButtonPause\n5.5 button TakeScreenShot\n6.5 button ButtonPause\n7 buy 2 2.0 3.75\n"),
+       "--max-seconds", "9", "--trace", "-"}));
+  ASSERT_GE(states.size(), 9u);
+  EXPECT_TRUE(states[6]["overlay"]["toast"].get<bool>()) << "the toast shows while the card is dragged";
+  ASSERT_EQ(states[8]["towers"].size(), 1u) << "the buy card under the toast took its press";
+  EXPECT_EQ(states[8]["towers"][0]["kind"], "FireCrackerSlow");
+}
+
+}  // namespace
+}  // namespace bm
+
+#include "battle_ui/button_game.h"
+#include "battle_ui/tutorial.h"
+#include "services/services_fixture.h"
+
+namespace bm {
+namespace {
+
+struct NoteBattle {
+  test::LocalServices services;
+  std::shared_ptr<const GameData> data = std::make_shared<const GameData>(LoadGameData(DefaultDataDir()));
+  Engine engine;
+  HeadlessDriver driver{engine, 0.02f};
+  NoteBattle() {
+    engine.prefs().SetInt("Map", 2);
+    RegisterBattleScenes(engine, data);
+    engine.LoadSceneNow("GamePlay");
+    driver.Steps(60);  // the bonus video is ready by now
+  }
+  Camera* Ui() { return engine.Find("CameraButton")->GetComponent<Camera>(); }
+  Vec2 PixelOf(const std::string& name) { return Ui()->WorldToScreenPoint(engine.Find(name)->position()).xy(); }
+};
+
+// The bonus note sits beside the gear, clear of the map's middle, fades after 5 s and leaves a dot
+// on the gear; a first tap on the gear itself keeps the panel's own bonus note.
+TEST(SimPlayerPaths, TheBonusNoteSitsBesideTheGearAndFades) {
+  {
+    NoteBattle b;
+    TutorialVideo* notes = TutorialVideo::instan;
+    ASSERT_TRUE(notes && notes->obj_NoteSetting && notes->obj_DotSetting);
+    b.driver.Tap({300, 300});  // a first tap on the map
+    b.driver.Steps(2);
+    ASSERT_TRUE(notes->obj_NoteSetting->activeInHierarchy());
+    const Vec2 note = b.PixelOf("NoteSetting"), gear = b.PixelOf("ButtonSetting");
+    EXPECT_LT(Vec2::Distance(note, gear), 220) << "beside the gear";
+    EXPECT_GT(note.x, b.engine.screenSize.x * 0.65f) << "not over the map's middle";
+    EXPECT_TRUE(notes->obj_DotSetting->activeInHierarchy());
+    b.driver.Steps(static_cast<int>(TutorialVideo::kNoteSettingSeconds * 50) + 5);
+    EXPECT_FALSE(notes->obj_NoteSetting->activeInHierarchy());
+    EXPECT_TRUE(notes->obj_DotSetting->activeInHierarchy()) << "the dot keeps the news";
+  }
+  {
+    NoteBattle b;
+    b.driver.Tap(b.PixelOf("ButtonSetting"));
+    b.driver.Steps(2);
+    ASSERT_TRUE(ButtonGame::instan && ButtonGame::instan->isSetting);
+    TutorialVideo* notes = TutorialVideo::instan;
+    EXPECT_TRUE(notes->obj_NoteGetMoney->activeInHierarchy() || notes->obj_NoteGetHelth->activeInHierarchy())
+        << "the panel's own bonus note";
+    EXPECT_FALSE(notes->obj_NoteSetting->activeInHierarchy());
+  }
+}
+
+}  // namespace
+}  // namespace bm
