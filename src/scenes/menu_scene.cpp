@@ -138,7 +138,8 @@ MenuParts BuildMapList(Engine& e, const GameData& data) {
 
   SceneObject* target = Child(e, list, menu_names::kTarget);
   parts.target = target;
-  Sprite(Child(e, target, "Arrow", {0, 0.88f, 0}), "menu_target", {0.5f, 0.62f}, 18);
+  // At the icon's top-right corner, clear of the stars of the icon above it in the list.
+  Sprite(Child(e, target, "Arrow", {0.72f, 0.42f, 0}), "menu_target", {0.5f, 0.62f}, 18);
   auto* bob = target->AddComponent<Animator>();
   AnimationClip idle{.name = "Bob", .length = 1.0f, .loop = true};
   idle.position = {{0, {0, 0}}, {0.5f, {0, 0.1f}}, {1.0f, {0, 0}}};

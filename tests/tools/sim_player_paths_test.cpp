@@ -310,3 +310,87 @@ TEST(SimPlayerPaths, TheBonusNoteSitsBesideTheGearAndFades) {
 
 }  // namespace
 }  // namespace bm
+
+#include "battle/enemy_move_controller.h"
+#include "enemies/enemy.h"
+
+namespace bm {
+namespace {
+
+std::vector<nlohmann::json> MenuStates(const std::string& script, double seconds) {
+  test::ScratchDir dir;
+  return test::StatesOf(test::RunTrace({"--scene", "menu", "--script", dir.Script(script), "--max-seconds", std::to_string(seconds), "--trace", "-"}));
+}
+
+// The map list's smaller faults: a release that reports a last twitch still flings; a drag thrown
+// to 1e37 world units leaves the list where it can still be tapped.
+TEST(SimPlayerPaths, TheMapListFlingsAndSurvivesAWildDrag) {
+  const auto flung = MenuStates("1 button ButtonPlay\n3 drag 2 0 -4 0\n", 6);
+  const double before = flung.at(2)["menu"]["listX"], after = flung.at(5)["menu"]["listX"];
+  EXPECT_LT(after, before - 6 - 3) << "the list goes on past the drag's own 6 units";
+  const auto wild = MenuStates("1 button ButtonPlay\n3 drag 0 0 1e37 0\n5 button 1\n", 8);
+  ASSERT_TRUE(wild.at(3)["menu"]["listX"].is_number()) << "the list's place is a number";
+  EXPECT_EQ(wild.back()["scene"], "GamePlay") << "map 1 can still be chosen";
+}
+
+// The target pin on a lower-row map stays clear of the stars of the map above it.
+TEST(SimPlayerPaths, TheTargetPinLeavesTheStarsAboveInSight) {
+  Log::SetEchoToStderr(false);
+  auto data = std::make_shared<const GameData>(LoadGameData(DefaultDataDir()));
+  Engine engine;
+  HeadlessDriver driver{engine, 0.02f};
+  engine.prefs().SetInt("MapMax", 2);  // map 2, in the lower row under map 1, is the target
+  engine.prefs().SetInt("NumberStar1", 3);
+  ButtonSceneBegin::isBackFromGamePlay = true;
+  RegisterMenuScenes(engine, data);
+  engine.LoadSceneNow("Menu");
+  driver.Steps(120);
+  ButtonSceneBegin::isBackFromGamePlay = false;
+  SceneObject* arrow = engine.Find("Arrow");
+  SceneObject* list = engine.Find("MapList");
+  ASSERT_TRUE(arrow && list && list->Find("1"));
+  SceneObject* stars = list->Find("1")->Find("Star");
+  ASSERT_TRUE(stars);
+  const auto* pin = arrow->GetComponent<SpriteRenderer>();
+  const auto* row = stars->GetComponent<SpriteRenderer>();
+  const Vec3 p = arrow->position(), s = stars->position();
+  const float bob = 0.1f;  // the pin's bob upwards
+  const bool apart = p.y + pin->size.y / 2 + bob < s.y - row->size.y / 2 || std::fabs(p.x - s.x) > (pin->size.x + row->size.x) / 2;
+  EXPECT_TRUE(apart) << "pin at " << p.x << ", " << p.y << "; stars at " << s.x << ", " << s.y;
+  Log::SetEchoToStderr(true);
+}
+
+// A hit enemy's health bar stays level above it while the vehicle turns along the road.
+TEST(SimPlayerPaths, HealthBarsStayUpright) {
+  Log::SetEchoToStderr(false);
+  auto data = std::make_shared<const GameData>(LoadGameData(DefaultDataDir()));
+  Engine engine;
+  HeadlessDriver driver{engine, 0.02f};
+  engine.prefs().SetInt("Map", 2);
+  RegisterBattleScenes(engine, data);
+  engine.LoadSceneNow("GamePlay");
+  driver.Steps(3);
+  ASSERT_TRUE(EnemyMoveController::instan);
+  EnemyMoveController::instan->CallWave(0);
+  Enemy* hit = nullptr;
+  float turned = 0, worst = 0, first = 0;
+  for (int f = 0; f < 50 * 60 && turned < 60; ++f) {
+    driver.Step();
+    EnemyMoveController* w = EnemyMoveController::instan;
+    if (!hit && w->enemyObjects && w->enemyObjects->ChildCount() > 0) {
+      hit = w->enemyObjects->GetChild(0)->GetComponent<Enemy>();
+      if (hit) hit->LossHeartEnemy(1);
+      if (hit) first = hit->object().angle();
+    }
+    if (!hit || !hit->heartObject || !hit->heartObject->activeInHierarchy()) continue;
+    turned = std::max(turned, std::fabs(hit->object().angle() - first));
+    const Vec3 bar = hit->heartObject->position() - hit->object().position();
+    worst = std::max({worst, std::fabs(std::remainder(hit->heartObject->angle(), 360.0f)), std::fabs(bar.x) * 100});
+  }
+  EXPECT_GE(turned, 30) << "the enemy turned along its road";
+  EXPECT_LT(worst, 1.0f) << "the bar's angle (degrees) and sideways offset (hundredths of a unit)";
+  Log::SetEchoToStderr(true);
+}
+
+}  // namespace
+}  // namespace bm
