@@ -137,11 +137,17 @@ TEST(SimHands, EveryHandCarriesItsCaption) {
   EXPECT_EQ(captions, want);
 }
 
-// The pause property at the test command's size; scripts/pause_property.sh runs it at 20,000.
+// The pause property at the test command's size; scripts/pause_property.sh runs it at 20,000. Under
+// AddressSanitizer (a debug build many times slower) a tenth of them checks the same paths' memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPropertyScripts = 200;
+#else
+constexpr int kPropertyScripts = 2000;
+#endif
 TEST(SimHands, PausePropertyHoldsOverTwoThousandRandomScripts) {
   std::ostringstream report;
-  const PausePropertyResult r = RunPauseProperty(2000, 1, report);
-  EXPECT_EQ(r.runs, 2000);
+  const PausePropertyResult r = RunPauseProperty(kPropertyScripts, 1, report);
+  EXPECT_EQ(r.runs, kPropertyScripts);
   EXPECT_EQ(r.failures, 0) << report.str();
 }
 
