@@ -1124,7 +1124,8 @@ PausePropertyResult RunPauseProperty(int scripts, uint64_t seed, std::ostream& r
     engine->prefs().SetForcedToDisk(false);
     engine->prefs().HoldSaves(true);
     engine->prefs().SetInt("Map", mapIndex);
-    Random::Seed(rng());
+    const uint64_t battleSeed = rng();
+    Random::Seed(battleSeed);
     SimServices services(engine->prefs().path(), [](const std::string&, const std::string&) {});
     RegisterBattleScenes(*engine, data);
     RegisterMenuScenes(*engine, data);
@@ -1170,7 +1171,9 @@ PausePropertyResult RunPauseProperty(int scripts, uint64_t seed, std::ostream& r
     ++result.runs;
     if (!breach.empty()) {
       ++result.failures;
-      if (result.failures <= 5) report << "pause property, run " << run << " on map " << mapIndex << ": " << breach << "\nscript:\n" << scriptText.str();
+      if (result.failures <= 5)
+        report << "pause property, run " << run << " on map " << mapIndex << " (replay: --map " << mapIndex << " --seed " << battleSeed
+               << " and the script): " << breach << "\nscript:\n" << scriptText.str();
     }
     engine->prefs().HoldSaves(false);
   }
