@@ -1,6 +1,8 @@
 // ButtonSceneBegin: the menu's start-up, tap dispatcher, quit pop-up and idle advert timer.
 #pragma once
 
+#include <vector>
+
 #include "engine/camera.h"
 #include "engine/picking.h"
 #include "engine/presentation.h"
@@ -27,6 +29,8 @@ class ButtonSceneBegin : public Component {
   SceneObject* target = nullptr;     // moved onto the chosen map; flag "isClicktarget"
   Camera* cameraView = nullptr;
   int mapCount = 0;  // maps that exist; an icon past them (the one after the last map) chooses nothing
+  std::vector<bool> mapUnavailable;
+  bool pressSeen_ = false;  // the current press reached the menu (a card may have taken it)  // by map number - 1: a map whose file was refused cannot be chosen
 
   RoutineHandle corPobUpQuit, corCheckShowFull;
   int checkClickWhenPause = 0;
