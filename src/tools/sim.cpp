@@ -1299,7 +1299,7 @@ void RecoveryStep(Engine& e, InputQueue& q) {
   if (!controls || !gc) return;
   auto act = [&](const std::string& text) {
     Action a;
-    if (ParseActionText(text, 0, a).empty()) Apply(a, e, q);
+    if (ParseActionText(text, 0, a).empty()) Apply(a, e, q, e.time.frameCount);
   };
   if (ServiceOverlay* overlay = ServiceOverlay::instan; overlay && overlay->Modal()) {
     act("video skipped");
@@ -1389,11 +1389,11 @@ PausePropertyResult RunPauseProperty(int scripts, uint64_t seed, std::ostream& r
       const double now = f == 0 ? -1 : static_cast<double>(f) / kFramesPerSecond;
       while (next < lines.size() && lines[next].first <= now) {
         Action a;
-        if (ParseActionText(lines[next].second, lines[next].first, a).empty()) Apply(a, *engine, input);
+        if (ParseActionText(lines[next].second, lines[next].first, a).empty()) Apply(a, *engine, input, f);
         ++next;
       }
       if (f >= recoverFrom && (f - recoverFrom) % stepEvery == 0) RecoveryStep(*engine, input);
-      input.RunDue(*engine);
+      input.RunDue(*engine, f);
       engine->Frame(kFrameSeconds);
       if (engine->sceneName() != "GamePlay" || GameController::isEndGame) {
         recoveredAt = f;
