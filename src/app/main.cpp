@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/sdl/sdl_app.h"
 #include "platform/sdl/sdl_audio.h"
 #include "engine/log.h"
+#include "menu/button_scene_begin.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
@@ -86,7 +88,6 @@ int main(int argc, char** argv) {
 
   bm::Engine engine;
   engine.SetPrefs(std::make_unique<bm::Prefs>(o.prefsPath.empty() ? bm::Prefs::DefaultPath() : o.prefsPath));
-  if (o.map) engine.prefs().SetInt("Map", *o.map);
   engine.time.targetFrameRate = kTargetFrameRate;
   const std::string dataDir = bm::DefaultDataDir();
   bm::Log::Write("Data from " + dataDir + ", assets from " + bm::AssetDir().string());
@@ -99,7 +100,17 @@ int main(int argc, char** argv) {
     if (!e.empty()) bm::Log::Error(e);
   if (std::string bad = bm::RegisterBattleScenes(engine, data); !bad.empty()) bm::Log::Error(bad);
   bm::RegisterMenuScenes(engine, data);
+  std::optional<int> map = o.map;
+#ifdef __EMSCRIPTEN__
+  // The page's ?map=N is anyone's address: it opens only a map the player has unlocked, else the map list.
+  if (map && !bm::ButtonSceneBegin::MapOpen(engine.prefs(), *map, static_cast<int>(data->maps.size()))) {
+    bm::Log::Warning("Map " + std::to_string(*map) + " is not open yet: showing the map list");
+    map.reset();
+    bm::ButtonSceneBegin::isBackFromGamePlay = true;  // the menu opens on its map list
+  }
+#endif
+  if (map) engine.prefs().SetInt("Map", *map);
   // --map N goes straight into a battle; otherwise the game starts at the first scene, then the menu.
-  const char* firstScene = o.map ? "GamePlay" : bm::menu_names::kFirstScene;
+  const char* firstScene = map ? "GamePlay" : bm::menu_names::kFirstScene;
   return o.offscreenPath.empty() ? RunWindow(engine, o, firstScene) : RunOffscreen(engine, o, firstScene);
 }
