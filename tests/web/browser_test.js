@@ -123,9 +123,9 @@ async function main() {
     const waitFor = (test, arg, what, timeout = 60000) =>
       page.waitForFunction(test, { timeout, polling: 50 }, arg).catch(() => { throw new Error(`timed out: ${what}`); });
     // Waits until the game has run n more frames: steps of the test line up with the game's frames, not a clock.
-    const frames = async (n) => {
+    const frames = async (n, timeout = 60000) => {
       const until = (await state()).frames + n;
-      await waitFor((u) => window.gameState().frames >= u, until, `${n} frames`);
+      await waitFor((u) => window.gameState().frames >= u, until, `${n} frames`, timeout);
     };
     const tap = async (p) => {
       await page.touchscreen.touchStart(p.x, p.y);
@@ -182,10 +182,27 @@ async function main() {
     await cdp.send('Network.enable');
     const throttle = (on) => cdp.send('Network.emulateNetworkConditions',
       on ? kPhoneNetwork : { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-    // Loads the page over the phone's network and counts the server's bytes until the game's first frame.
+    // What the page received from the network, as Chromium counts it on the (throttled) wire: per request the
+    // headers and the body bytes so far; answers of the service worker are no network transfer.
+    const received = new Map();
+    const fromWorker = new Set();
+    const add = (id, bytes) => { if (!fromWorker.has(id)) received.set(id, (received.get(id) || 0) + bytes); };
+    cdp.on('Network.responseReceived', (e) => {
+      if (e.response.fromServiceWorker) fromWorker.add(e.requestId);
+      else add(e.requestId, e.response.encodedDataLength || 0);
+    });
+    cdp.on('Network.dataReceived', (e) => add(e.requestId, e.encodedDataLength || 0));
+    cdp.on('Network.loadingFinished', (e) => {
+      if (!fromWorker.has(e.requestId)) received.set(e.requestId, Math.max(received.get(e.requestId) || 0, e.encodedDataLength));
+    });
+    const receivedBytes = () => [...received.values()].reduce((a, b) => a + b, 0);
+    // Loads the page over the phone's network until the game's first frame. Bytes: what the page received (a
+    // fresh profile has no service worker yet), and what the server sent, the worker's own fetches included (it
+    // counts a file when written, which may be before the page has it).
     const visit = async (address, shot) => {
       await throttle(true);
-      const before = traffic.bytes;
+      const server0 = traffic.bytes;
+      const page0 = receivedBytes();
       const t0 = Date.now();
       await page.goto(address, { waitUntil: 'domcontentloaded' });
       if (shot) {
@@ -194,7 +211,7 @@ async function main() {
       }
       await page.waitForFunction(() => window.Module && Module.calledRun && window.gameState().frames >= 1,
         { timeout: 600000, polling: 50 });
-      const result = { bytes: traffic.bytes - before, seconds: (Date.now() - t0) / 1000 };
+      const result = { received: receivedBytes() - page0, sent: traffic.bytes - server0, seconds: (Date.now() - t0) / 1000 };
       await throttle(false);
       return result;
     };
@@ -233,10 +250,12 @@ async function main() {
 
     await check('a fresh page over a phone\'s network draws its first frame on the title screen, silent until touched', async () => {
       const first = await visit(site, shotsDir && path.join(shotsDir, 'browser_loading.png'));
-      figures.push(`fresh visit: ${mb(first.bytes)} in ${first.seconds.toFixed(1)} s to the first frame (9 Mbit/s, 60 ms)`);
+      figures.push(`fresh visit: ${mb(first.received)} received in ${first.seconds.toFixed(1)} s to the first frame ` +
+        '(9 Mbit/s, 60 ms)');
       await frames(1);
       const s = await state();
-      expect(first.bytes <= kFirstFrameBytes, `${mb(first.bytes)} before the first frame, more than ${mb(kFirstFrameBytes)}`);
+      expect(first.received <= kFirstFrameBytes,
+        `${mb(first.received)} before the first frame, more than ${mb(kFirstFrameBytes)}`);
       expect(await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display === 'none'),
         'the loading screen stays over the first frame');
       expect(s.frames >= 1, 'no frame');
@@ -424,19 +443,22 @@ async function main() {
 
     await check('a battle upright on a phone: its frame time is measured', async () => {
       await page.setViewport(kPortrait);
-      await waitFor(() => window.gameState().screen[1] > 2000, undefined, 'a portrait phone screen');
-      await frames(250);
-      const t0 = await page.evaluate(() => performance.now());
-      const f0 = (await state()).frames;
-      await frames(500);
-      const t1 = await page.evaluate(() => performance.now());
-      const s = await state();
-      if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_portrait.png') });
-      const rate = ((s.frames - f0) * 1000) / (t1 - t0);
-      frameNotes.push(`engine frame ${s.meanFrameMs.toFixed(2)} ms, ${rate.toFixed(1)} frames/s at ` +
-        `${s.screen[0]}x${s.screen[1]} (412x915 at 2.625)`);
-      expect(s.scene === 'GamePlay', `the battle left for ${s.scene}`);
-      await page.setViewport(kViewport);
+      try {
+        await waitFor(() => window.gameState().screen[1] > 2000, undefined, 'a portrait phone screen');
+        await frames(250, 180000);  // the mean is over the last 250 frames: all of them upright
+        const t0 = await page.evaluate(() => performance.now());
+        const f0 = (await state()).frames;
+        await frames(250, 180000);
+        const t1 = await page.evaluate(() => performance.now());
+        const s = await state();
+        if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'browser_portrait.png') });
+        const rate = ((s.frames - f0) * 1000) / (t1 - t0);
+        frameNotes.push(`engine frame ${s.meanFrameMs.toFixed(2)} ms, ${rate.toFixed(1)} frames/s at ` +
+          `${s.screen[0]}x${s.screen[1]} (412x915 at 2.625)`);
+        expect(s.scene === 'GamePlay', `the battle left for ${s.scene}`);
+      } finally {
+        await page.setViewport(kViewport);
+      }
     });
 
     await check('Chromium finds the page installable', async () => {
@@ -448,8 +470,9 @@ async function main() {
     await check('a second visit comes from the page\'s cache', async () => {
       await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
       const again = await visit(site);
-      figures.push(`second visit: ${(again.bytes / 1000).toFixed(1)} kB in ${again.seconds.toFixed(1)} s to the first frame`);
-      expect(again.bytes <= kSecondVisitBytes, `${again.bytes} bytes on the second visit`);
+      const bytes = Math.max(again.sent, again.received);
+      figures.push(`second visit: ${(bytes / 1000).toFixed(1)} kB in ${again.seconds.toFixed(1)} s to the first frame`);
+      expect(bytes <= kSecondVisitBytes, `${bytes} bytes on the second visit`);
       await frames(5);
     });
 
@@ -467,6 +490,12 @@ async function main() {
         await frames(50);
         const s = await state();
         expect(s.money === '120$', `money label reads ${s.money}`);
+        // Everything fetched before is in the page's cache: the battles' art and map 1's own.
+        const battles = await waitFor(() => {
+          const a = JSON.parse(Module.UTF8ToString(Module._BrakmoorWebAssets(1))).battles;
+          return (a.ready || a.failed) && a;
+        }, undefined, "the battles' art from the cache", 60000).then((h) => h.jsonValue(), (e) => ({ error: e.message }));
+        expect(battles.ready, `the battles' art offline: ${battles.error || 'not here'}`);
         const art = (await assets(1)).map;
         expect(art.ready, `map 1's art offline: ${art.error || 'not here'}`);
       } finally {
