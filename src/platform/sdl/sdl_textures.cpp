@@ -71,8 +71,15 @@ SdlTextures::Page* SdlTextures::LoadPage(int index) {
   if (index < 0 || static_cast<size_t>(index) >= pages_.size()) return nullptr;
   Page& p = pages_[static_cast<size_t>(index)];
   if (p.tried) return p.texture ? &p : nullptr;
-  p.tried = true;
   const std::filesystem::path& file = atlas_->pages()[static_cast<size_t>(index)];
+  // A page still on its way (the browser fetches pages as they are needed) is looked for again later.
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    if (!p.absentLogged) Log::Warning("Atlas page " + file.string() + " is not here yet: its sprites wait for it");
+    p.absentLogged = true;
+    return nullptr;
+  }
+  p.tried = true;
   int w = 0, h = 0, channels = 0;
   stbi_uc* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
   if (!pixels) {

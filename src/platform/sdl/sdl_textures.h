@@ -62,6 +62,7 @@ class SdlTextures {
     DeviceTexture* texture = nullptr;
     int width = 0, height = 0;
     bool tried = false;
+    bool absentLogged = false;  // the file was not there (yet): looked for again at the next draw
   };
   Page* LoadPage(int index);
 
