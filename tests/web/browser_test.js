@@ -476,6 +476,31 @@ async function main() {
       await frames(5);
     });
 
+    await check('a new build replaces the cache and keeps the files it did not change', async () => {
+      // A new build is a new sw.js (its version covers every file of the page); the test's stands in for one.
+      const swFile = path.join(pageDir, 'sw.js');
+      const original = fs.readFileSync(swFile, 'utf8');
+      const version = /const VERSION = '([0-9a-f]+)'/.exec(original)[1];
+      const cached = () => page.evaluate(async () => {
+        const out = {};
+        for (const name of await caches.keys()) out[name] = (await (await caches.open(name)).keys()).length;
+        return out;
+      });
+      const before = await cached();
+      try {
+        fs.writeFileSync(swFile, original.replace(`'${version}'`, `'${version}next'`));
+        await load(site);
+        await page.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === `brakmoor-${v}next`),
+          { timeout: 60000, polling: 200 }, version).catch(() => {});
+        const after = await cached();
+        expect(Object.keys(after).join() === `brakmoor-${version}next`, `caches after the new build: ${JSON.stringify(after)}`);
+        expect(after[`brakmoor-${version}next`] >= before[`brakmoor-${version}`],
+          `the old cache held ${JSON.stringify(before)}, the new one ${JSON.stringify(after)}`);
+      } finally {
+        fs.writeFileSync(swFile, original);
+      }
+    });
+
     await check('offline, a reload still plays map 1', async () => {
       traffic.offline = true;
       await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1,

@@ -8,6 +8,7 @@
 #include <emscripten/html5.h>
 
 #include <array>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "engine/log.h"
 #include "platform/application.h"
+#include "platform/asset_dir.h"
 #include "platform/asset_fetch.h"
 #include "platform/frame_pacer.h"
 #include "platform/sdl/sdl_audio.h"
@@ -49,6 +51,8 @@ struct WebApp {
   std::unique_ptr<SdlRenderer> drawer;
   SdlAudio audio;
   bool audioTried = false;
+  bool audioAttached = false;
+  std::vector<std::string> soundFiles;  // the clips the mixer loads once they are all here
   bool hidden = false;
   bool backPending = false;
   FramePacer pacer{50, kMaxFrameSeconds};
@@ -88,6 +92,28 @@ void SetHidden(WebApp& app, bool hidden) {
   Log::Write(hidden ? "Page hidden: paused" : "Page shown: resumed");
 }
 
+// The sound clips of the build, from the packed file index: the mixer reads its folder once, so it waits for all.
+std::vector<std::string> SoundFilesOfBuild() {
+  std::vector<std::string> files;
+  std::ifstream in(AssetDir() / "files.json");
+  nlohmann::json index = nlohmann::json::parse(in, nullptr, false);
+  if (!index.is_object() || !index.contains("files") || !index["files"].is_object()) {
+    Log::Warning("The page's file index is missing or unreadable: no sound");
+    return files;
+  }
+  for (const auto& entry : index["files"].items())
+    if (entry.key().rfind("sounds/", 0) == 0) files.push_back(entry.key());
+  return files;
+}
+
+// The open sound device gets the mixer once every clip has arrived.
+void AttachSound(WebApp& app) {
+  if (app.audioAttached || !app.audio.isOpen() || !Assets().Progress(app.soundFiles).ready) return;
+  app.audioAttached = true;
+  Log::Write("Sound clips here (" + std::to_string(app.soundFiles.size()) + " files): the mixer starts");
+  app.audio.AttachTo(app.engine);
+}
+
 // The renderer's choice of art set for the canvas's height in pixels.
 bool TallFor(const WindowMetrics& m) { return static_cast<float>(m.pixelHeight) >= kSharpAtlasFromHeight; }
 
@@ -119,7 +145,9 @@ bool TitleReady(WebApp& app, double now) {
   Log::Write("Title art here (" + std::to_string(p.bytesTotal) + " bytes): first frame");
   brakmoor_page_ready();
   app.engine.LoadSceneNow(app.firstScene);
-  Assets().Request(AssetsForBattles(app.tall));
+  app.soundFiles = SoundFilesOfBuild();
+  Assets().Request(app.soundFiles);
+  Assets().Request(AssetsForBattles(app.tall));  // ahead of the sound: the latest request goes first
   app.pacer.Restart(now);
   return true;
 }
@@ -137,10 +165,7 @@ void PumpEvents(WebApp& app) {
     }
     if (!app.audioTried && IsFirstGestureEvent(e)) {
       app.audioTried = true;
-      if (app.audio.Open()) {
-        app.audio.AttachTo(app.engine);
-        app.stats.sound = true;
-      }
+      if (app.audio.Open()) app.stats.sound = true;  // the clips follow once they are here (AttachSound)
     }
     // A page cannot quit or go full screen by itself: only size changes matter here.
     if (app.router.Handle(e) == SdlEventRouter::Action::SizeChanged) {
@@ -155,6 +180,7 @@ void Frame(void* arg) {
   PumpEvents(app);
   const double now = emscripten_get_now() / 1000.0;
   if (!TitleReady(app, now)) return;
+  AttachSound(app);
   if (app.hidden) {
     app.pacer.Restart(now);
     return;
