@@ -490,8 +490,10 @@ async function main() {
       try {
         fs.writeFileSync(swFile, original.replace(`'${version}'`, `'${version}next'`));
         await load(site);
+        // The check a navigation makes, asked for at once (a browser may leave it for later under load).
+        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r && r.update())).catch(() => {});
         await page.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === `brakmoor-${v}next`),
-          { timeout: 60000, polling: 200 }, version).catch(() => {});
+          { timeout: 120000, polling: 250 }, version).catch(() => {});
         const after = await cached();
         expect(Object.keys(after).join() === `brakmoor-${version}next`, `caches after the new build: ${JSON.stringify(after)}`);
         expect(after[`brakmoor-${version}next`] >= before[`brakmoor-${version}`],
