@@ -123,8 +123,9 @@
     paths.forEach(function (path) {
       var entry = entries[path];
       if (entry && (entry.status === 1 || entry.status === 2)) {
-        if (entry.status === 1 && !entry.running) {  // waiting: it moves up with this request
-          queue.splice(queue.indexOf(path), 1);
+        var waiting = queue.indexOf(path);
+        if (entry.status === 1 && !entry.running && waiting >= 0) {  // waiting: it moves up with this request
+          queue.splice(waiting, 1);
           fresh.push(path);
         }
         return;
