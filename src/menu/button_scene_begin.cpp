@@ -40,6 +40,11 @@ int ButtonSceneBegin::MapNumberOf(const std::string& name) {
   return n;
 }
 
+bool ButtonSceneBegin::MapOpen(const Prefs& prefs, int d, int mapCount) {
+  if (d < 1 || d > mapCount) return false;
+  return d <= ControllerSeneBegin::UnlockedIcon(prefs.GetInt("MapMax", 1), mapCount + 1);
+}
+
 void ButtonSceneBegin::Start() {
   if (isBackFromGamePlay)
     if (Animator* a = AnimatorOf(SelectMap)) a->SetBool("isSelectMap", true);
@@ -156,10 +161,9 @@ void ButtonSceneBegin::Update() {
   }
   isChoseMap = false;
   const int d = MapNumberOf(o.name);
-  if (d < 1 || d > mapCount) return;  // not a map icon: nothing to choose
-  const int mapMax = ControllerSeneBegin::UnlockedIcon(e.prefs().GetInt("MapMax", 1), mapCount + 1);
+  if (!MapOpen(e.prefs(), d, mapCount)) return;  // not a map icon, or a map still locked: nothing to choose
   Animator* list = AnimatorOf(SelectMap);
-  if (d > mapMax || !list || !list->GetBool("isSelectMap")) return;
+  if (!list || !list->GetBool("isSelectMap")) return;
   // A map whose file was refused says so on its icon and opens nothing.
   if (static_cast<size_t>(d) <= mapUnavailable.size() && mapUnavailable[static_cast<size_t>(d - 1)]) return;
   Choose(o, d);

@@ -10,6 +10,8 @@
 
 namespace bm {
 
+class Prefs;
+
 class ButtonSceneBegin : public Component {
  public:
   static constexpr float kIdleAdvertSeconds = 8;     // real seconds after the last release
@@ -54,6 +56,8 @@ class ButtonSceneBegin : public Component {
   bool PobUpHidden() const;
   // A map icon's name as its number: digits only, else 0 (not a map).
   static int MapNumberOf(const std::string& name);
+  // Whether map d may be chosen: one of the mapCount maps and no further than the stored "MapMax" allows.
+  static bool MapOpen(const Prefs& prefs, int d, int mapCount);
 
  private:
   bool Cast(RaycastHit& out) const;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/physics2d.h"
 #include "menu/menu_fixture.h"
@@ -98,6 +100,9 @@ TEST(MapSelection, ALockedMapOrANameThatIsNotAMapChoosesNothing) {
     m.Tap(m.engine.Find("Backdrop"));
     EXPECT_FALSE(m.buttons().isLoadScene);
     EXPECT_FALSE(m.engine.prefs().HasKey("Map"));
+    // The same rule answers the page's address (?map=N) before any menu is built.
+    for (const auto& [map, open] : std::vector<std::pair<int, bool>>{{0, false}, {1, true}, {6, true}, {7, false}, {999, false}})
+      EXPECT_EQ(ButtonSceneBegin::MapOpen(m.engine.prefs(), map, 8), open) << "map " << map;
   }
   {
     Menu won(3, {{"MapMax", 4}});  // every map of three won: the icon past the last is no map of its own
@@ -106,6 +111,8 @@ TEST(MapSelection, ALockedMapOrANameThatIsNotAMapChoosesNothing) {
     EXPECT_FALSE(won.buttons().isLoadScene);
     won.Tap(won.Icon(3));
     EXPECT_TRUE(won.buttons().isLoadScene);
+    EXPECT_TRUE(ButtonSceneBegin::MapOpen(won.engine.prefs(), 3, 3));
+    EXPECT_FALSE(ButtonSceneBegin::MapOpen(won.engine.prefs(), 4, 3));
   }
   EXPECT_EQ(ButtonSceneBegin::MapNumberOf("12"), 12);
   for (const char* name : {"", "Backdrop", "-1", "3a", " 3", "99999999"}) EXPECT_EQ(ButtonSceneBegin::MapNumberOf(name), 0) << name;
