@@ -27,6 +27,16 @@ shot 2 "$shots/tower_panel.script" 46 tower_panel
 shot 2 "$shots/pause_panel.script" 32 pause_panel
 shot 2 "$fixtures/miniguns_win_map2.script" 570 win_panel
 shot 2 "$fixtures/miniguns_lose_map2.script" 158 loss_panel
+# Every lesson of map 1's tutorial with its caption, as a new player who follows each hand meets them.
+"$sim" --map 1 --seed 1 --script "$fixtures/tutorial_every_lesson_map1.script" --max-seconds 181 \
+  --screenshot 2.2 "$out/tutorial_tap_minigun.png" \
+  --screenshot 3.2 "$out/tutorial_upgrade.png" --screenshot 109.2 "$out/tutorial_hellfire.png" \
+  --screenshot 114.2 "$out/tutorial_weakest_target.png" --screenshot 179.2 "$out/tutorial_air_strike.png"
+shot 1 "$shots/tutorial_placing.script" 2 tutorial_placing
+# The bonus note beside the gear, and an upgrade the money does not cover, tapped.
+shot 2 "$shots/bonus_note.script" 2 bonus_note
+"$sim" --map 2 --seed 1 --script "$shots/refused_upgrade.script" --max-seconds 8 \
+  --screenshot 7.4 "$out/refused_upgrade_price.png" --screenshot 7.62 "$out/refused_upgrade.png"
 # The menu from the first scene, with a profile that has won maps 1 (three stars) and 2 (two stars).
 profile="$(mktemp -d)"
 trap 'rm -rf "$profile"' EXIT
@@ -45,7 +55,10 @@ profile_shot() {
   rm -rf "$dir"
 }
 
-shot 2 "$shots/house_card.script" 11 house_card
+# House cards are off in the shipped data (no advert network): a copy of the data turns them on.
+cp -r "$root/data" "$profile/data"
+sed -i 's/"houseCards": false/"houseCards": true/' "$profile/data/config.json"
+"$sim" --map 2 --seed 1 --data "$profile/data" --script "$shots/house_card.script" --max-seconds 12 --screenshot 11 "$out/house_card.png"
 shot 2 "$shots/bonus_card.script" 4 bonus_card
 profile_shot "$shots/leaderboard_panel.script" 3 leaderboard_panel
 profile_shot "$shots/achievements_panel.script" 4 achievements_panel

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Browser build: installs what is missing, builds the WebAssembly game into build/web/ and serves it on 127.0.0.1.
+# Browser build: installs what is missing, builds the WebAssembly game into build/web/page/ and serves it on 127.0.0.1.
 #
 #   scripts/web.sh                 build, then serve on http://127.0.0.1:8080/ until Ctrl-C
 #   scripts/web.sh --port 9000     the same on another port
@@ -99,7 +99,7 @@ if [ -z "${BRAKMOOR_HOST_BUILD:-}" ]; then
 fi
 cmake --build "$host" -j "$jobs" --target brakmoor_assets
 
-echo "== Browser build (build/web) =="
+echo "== Browser build (build/web/page) =="
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S "$root" -B "$root/build/web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKMOOR_WERROR=ON \
   -DBRAKMOOR_TESTS=OFF -DBRAKMOOR_BENCH=OFF -DBRAKMOOR_WEB_PREFIX="$prefix" \
@@ -107,6 +107,6 @@ emcmake cmake -S "$root" -B "$root/build/web" -G Ninja -DCMAKE_BUILD_TYPE=Releas
 cmake --build "$root/build/web" -j "$jobs"
 
 if [ "$serve" -eq 1 ]; then
-  echo "Serving build/web on http://127.0.0.1:$port/ (Ctrl-C stops)"
-  exec node "$root/src/platform/web/serve.js" "$root/build/web" "$port"
+  echo "Serving build/web/page on http://127.0.0.1:$port/ (Ctrl-C stops)"
+  exec node "$root/src/platform/web/serve.js" "$root/build/web/page" "$port"
 fi

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "battle/battle_recorder.h"
 #include "battle/replay_file.h"
 #include "battle/replay_watch.h"
+#include "menu/button_scene_begin.h"
 #include "scenes/battle_scene.h"
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
@@ -106,7 +108,6 @@ int main(int argc, char** argv) {
 
   bm::Engine engine;
   engine.SetPrefs(std::make_unique<bm::Prefs>(o.prefsPath.empty() ? bm::Prefs::DefaultPath() : o.prefsPath));
-  if (o.map) engine.prefs().SetInt("Map", *o.map);
   engine.time.targetFrameRate = kTargetFrameRate;
   const std::string dataDir = bm::DefaultDataDir();
   bm::Log::Write("Data from " + dataDir + ", assets from " + bm::AssetDir().string());
@@ -119,6 +120,16 @@ int main(int argc, char** argv) {
     if (!e.empty()) bm::Log::Error(e);
   if (std::string bad = bm::RegisterBattleScenes(engine, data); !bad.empty()) bm::Log::Error(bad);
   bm::RegisterMenuScenes(engine, data);
+  std::optional<int> map = o.map;
+#ifdef __EMSCRIPTEN__
+  // The page's ?map=N is anyone's address: it opens only a map the player has unlocked, else the map list.
+  if (map && !bm::ButtonSceneBegin::MapOpen(engine.prefs(), *map, static_cast<int>(data->maps.size()))) {
+    bm::Log::Warning("Map " + std::to_string(*map) + " is not open yet: showing the map list");
+    map.reset();
+    bm::ButtonSceneBegin::isBackFromGamePlay = true;  // the menu opens on its map list
+  }
+#endif
+  if (map) engine.prefs().SetInt("Map", *map);
   // Every battle is recorded into replays/ in the player's data folder, seeded afresh.
   {
     const std::filesystem::path folder = std::filesystem::path(engine.prefs().path()).parent_path();
@@ -130,7 +141,7 @@ int main(int argc, char** argv) {
   bm::InstallShowMe(data);
 #endif
   // --map N goes straight into a battle; otherwise the game starts at the first scene, then the menu.
-  const char* firstScene = o.map ? "GamePlay" : bm::menu_names::kFirstScene;
+  const char* firstScene = map ? "GamePlay" : bm::menu_names::kFirstScene;
   // --replay FILE starts by watching it (a refused one opens the map list with the reason).
   std::string replay = o.replayPath;
   auto start = [&engine, replay](const char* scene) {

@@ -227,6 +227,8 @@ void GameController::YouWin() {
     prefs.SetInt("MapMax", next);
     if (OnlineManager::instan && !Replays().watching) OnlineManager::instan->RankSubmitScore(leaderboardId, next);
   }
+  // The stars are stored with "MapMax", at the win: leaving before the panel shows keeps them.
+  prefs.SetInt("NumberStar" + std::to_string(mapIndex), StarCount(helth, helthDefault));
   UnlockAchievement(mapIndex);
   Invoke(&GameController::DelayYouWin, timeEndGame);
 }
@@ -275,7 +277,6 @@ Routine GameController::ButtonWinPauseFail(std::string type) {
   }
 
   if (type == "Win") {
-    engine().prefs().SetInt("NumberStar" + std::to_string(mapIndex), StarCount(helth, helthDefault));
     FixButtonEndGame(kButtonsWin, buttons, true);
     co_await TimeUtil::WaitForRealSeconds(3);
     if (!panel) co_return;
@@ -317,7 +318,8 @@ Routine GameController::DisplayStarWin(SceneObject* objectObject) {
     CallSoundSingle(clipStarWin);
     co_await TimeUtil::WaitForRealSeconds(0.368f);
   }
-  co_await TimeUtil::WaitForRealSeconds(0.8f);
+  // The advert moment waits for the stars to fill in and 2 s more, so the win is seen first.
+  co_await TimeUtil::WaitForRealSeconds(2);
   ShowFullBanner();
 }
 
@@ -389,6 +391,7 @@ void GameController::CallSoundSingle(const AudioClip& clip) {
 
 // Winning map N unlocks map N's achievement (maps without one, such as the first, unlock nothing).
 void GameController::UnlockAchievement(int idIndex) {
+  if (Replays().watching) return;  // a watched battle unlocks nothing
   const std::string id = ServiceIds::achievement_welcome_to_map(idIndex);
   if (!id.empty()) OnlineManager::AchievementUnlock(id);
 }

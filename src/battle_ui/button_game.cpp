@@ -134,6 +134,10 @@ void ButtonGame::PauseGame(const std::string& pauseType) {
 
 void ButtonGame::ButtonPause() {
   if (GameController::isEndGame) return;
+  // Another owner's pause (a panel, a hand) is lifted by that owner, never by the pause button; a
+  // tutorial hand takes the only tap that counts.
+  if (!typePauseOld.empty() && typePauseOld != PauseType::buttonPause) return;
+  if (TutorialOwnsMap1() && !Tutorial::instan->isTutoFly) return;
   Click();
   if (engine().time.timeScale >= kRunning) {
     SetSprite(buttonPause, textureUIButton.textureUIButtonClicked.buttonPauseOff);
@@ -157,21 +161,18 @@ Routine ButtonGame::CheckTouchScreen() {
 void ButtonGame::ButtonSetting() {
   GameController* gc = GameController::instan;
   if (TutorialOwnsMap1()) return;
-  // While the help hand is up the panel stays shut, except during a tower request's pause: a player
-  // who does not answer it can still set up or leave the battle.
-  if (gc && !gc->isOffHand && !TowerRequestHolds()) return;
+  // While the help hand is up (a tower request's pause included) the panel stays shut.
+  if (gc && !gc->isOffHand) return;
   OpenCloseSetting();
-}
-
-bool ButtonGame::TowerRequestHolds() const {
-  const Tutorial* t = Tutorial::instan;
-  return t && t->isAddFireCracker && !t->isTutorial && typePauseOld == t->pauseTutorial;
 }
 
 void ButtonGame::OpenCloseSetting() {
   GameController* gc = GameController::instan;
   if (gc && gc->isTutoItem6) return;
   if (GameController::isEndGame || !isPause) return;
+  // The panel opens only on a running clock and closes only its own pause: the clock stays stopped
+  // exactly while an owner holds it.
+  if (!typePauseOld.empty() && typePauseOld != PauseType::buttonSetting) return;
   if (!isSetting && VideoLoaded()) Note(Random::Range(0, 3) != 0 ? TypeNote::noteGetMoney : TypeNote::noteGetHelth);
   isSetting = !isSetting;
   Click();
@@ -181,6 +182,7 @@ void ButtonGame::OpenCloseSetting() {
 
 void ButtonGame::ButtonFaster() {
   if (GameController::isEndGame || !isPause) return;
+  if (TutorialOwnsMap1() && !Tutorial::instan->isTutoFly) return;
   EnemyMoveController* waves = Waves();
   if (!waves || !waves->isTestTimeScale) return;
   Click();
@@ -237,12 +239,10 @@ void ButtonGame::Update() {
   if (engine().time.timeScale == 0 && in.PointerDown() && engine().time.frameCount != framePaused) checkClickWhenPause += 1;
   const double now = engine().time.realtimeSinceStartup;
   if (TutorialOwnsMap1() && !Tutorial::instan->isTutoFly) {
-    // A tutorial hand holds the battle. The Back key still opens the settings panel (and its buttons
-    // work), so a player who will not follow the hand can always leave.
-    if (now > t1 && in.GetBackDown()) {
-      t1 = static_cast<float>(now + kBackKeyRepeat);
-      OpenCloseSetting();
-    }
+    // A tutorial hand holds the battle: every other input waits, the Back key included. A press on a
+    // tower hand's tip reaches the tower though a bar lies over it; a settings panel that was already
+    // open still takes its own taps and a tap beside it.
+    if (!isSetting && in.PointerDown()) Tutorial::instan->TapAtHand(in.pointerPosition());
     if (!isSetting || !in.PointerDown()) return;
     RaycastHit hit;
     if (Cast(cameraButtonFireCreacker, hit))
@@ -259,7 +259,8 @@ void ButtonGame::Update() {
   if (!in.PointerDown()) return;
   if (isClickShowFull && VideoLoaded()) {
     isClickShowFull = false;
-    Note(TypeNote::noteSetting);
+    // A first tap that opened the settings already shows the panel's own bonus note.
+    if (!isSetting) Note(TypeNote::noteSetting);
   }
 
   RaycastHit hit;

@@ -118,8 +118,6 @@ class ButtonGame : public Singleton<ButtonGame> {
   void PauseGame(const std::string& pauseType);
   // Opens or closes the settings panel (the checks of the running battle only).
   void OpenCloseSetting();
-  // The game is paused by a tutorial tower request that waits for a minigun.
-  bool TowerRequestHolds() const;
   void ButtonPause();
   void ButtonSetting();
   void ButtonFaster();

@@ -136,7 +136,9 @@ void CameraController::Update() {
   GameController* gc = GameController::instan;
   const bool tutorialMap = gc && gc->mapIndex == 1;
   if (tutorialMap && Tutorial::instan && Tutorial::instan->isTutorial) {
+    // Held at home, position and zoom, so that every hand points where the player can tap.
     cameraZoom->SetLocalPosition({0, 0, kCameraZ});
+    cameraView->orthographicSize = maxZoomSize;
     return;
   }
   const Input& in = engine().input;

@@ -6,10 +6,16 @@
 #include "battle/game_controller.h"
 #include "battle_ui/ui_game.h"
 #include "engine/float_text.h"
+#include "engine/engine.h"
 #include "engine/log.h"
+#include "sound/sound_manager.h"
+#include "util/time_util.h"
 
 namespace bm {
 namespace {
+
+constexpr float kRefusedSeconds = 1.2f;  // how long "Not enough money" shows
+constexpr float kRefusedBeside = 2.3f;   // right of the upgrade line, past the panel's edge
 
 void SetText(TextLabel* label, const std::string& text) {
   if (label) label->text = text;
@@ -37,6 +43,31 @@ void MenuButtonParameter::Start() {
   SetText(textTargetNearest, "Nearest Target");
   SetText(textTargetStrongest, "Strongest Target");
   SetText(textTargetWeak, "Weakest Target");
+  if (!obj_Refused && textUpgrade && menuButton) {
+    // On the screen layer beside the panel, not on it: it stays while the panel slides away.
+    obj_Refused = engine().CreateObject("LabelNotEnoughMoney", menuButton->parent());
+    obj_Refused->SetLayer(textUpgrade->object().layer());
+    auto* label = obj_Refused->AddComponent<TextLabel>();
+    label->text = "Not enough money";
+    label->fontSize = textUpgrade->fontSize;
+    label->color = colorTextRefused;
+    label->sortingOrder = textUpgrade->sortingOrder + 5;
+    obj_Refused->SetActive(false);
+  }
+}
+
+void MenuButtonParameter::RefuseNotEnoughMoney() {
+  if (SoundManager::instan) SoundManager::instan->PlaySingle(clipRefuse);
+  if (!obj_Refused) return;
+  if (textUpgrade) obj_Refused->SetPosition(textUpgrade->object().position() + Vec3{kRefusedBeside, 0, 0});
+  obj_Refused->SetActive(true);
+  if (hideRefused_) StopRoutine(hideRefused_);
+  hideRefused_ = StartRoutine(HideRefused());
+}
+
+Routine MenuButtonParameter::HideRefused() {
+  co_await TimeUtil::WaitForRealSeconds(kRefusedSeconds);
+  if (obj_Refused) obj_Refused->SetActive(false);
 }
 
 float MenuButtonParameter::DelayOf(const std::string& nFireCracker, int level) const {
@@ -72,7 +103,8 @@ void MenuButtonParameter::ParameterFireCracker(const std::string& nFireCracker, 
   } else {
     const int money = GameController::instan ? GameController::instan->GetMoney() : 0;
     if (money < mUpgrate) {
-      for (TextLabel* t : {textUpgrade, textDamageUpNumber, textSpeedFireNumberUp}) Paint(t, colorText);
+      Paint(textUpgrade, colorTextRefused);  // the price the money does not cover, as on the buy cards
+      for (TextLabel* t : {textDamageUpNumber, textSpeedFireNumberUp}) Paint(t, colorText);
     } else if (isUpgrate) {
       for (TextLabel* t : {textUpgrade, textDamageNumber, textDamageUpNumber, textSpeedFireNumber, textSpeedFireNumberUp})
         Paint(t, colorText);

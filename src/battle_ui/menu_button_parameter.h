@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/presentation.h"
+#include "engine/routine.h"
 #include "engine/scene_object.h"
 #include "engine/singleton.h"
 
@@ -79,6 +81,12 @@ class MenuButtonParameter : public Singleton<MenuButtonParameter> {
     if (text) text->color = colorTextChose;
   }
   void ResetColorTextTarget();
+  // A refused purchase answers: the refusal sound and "Not enough money" beside the upgrade line for a
+  // moment (real time: the panel also works while the game is paused).
+  void RefuseNotEnoughMoney();
+  Color colorTextRefused{1, 0.4f, 0.4f, 1};  // the buy cards' colour for a price the money does not cover
+  SceneObject* obj_Refused = nullptr;        // the "Not enough money" pop, made at the start when not set
+  AudioClip clipRefuse{"refuse"};
 
   Routine MenuButtonMoveToPos(Ref<SceneObject> posTarget);
   Routine MenuButtonMoveEnable(Ref<SceneObject> posTarget);
@@ -86,6 +94,8 @@ class MenuButtonParameter : public Singleton<MenuButtonParameter> {
  private:
   // The firing delay shown for a tower name at a level index (0.05 for towers without a list).
   float DelayOf(const std::string& nFireCracker, int level) const;
+  Routine HideRefused();
+  RoutineHandle hideRefused_;
 };
 
 // Numbers as the panel writes them: the shortest decimal form (2, 0.05, 1.72).

@@ -13,6 +13,8 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics2d.h"
+#include "engine/presentation.h"
+#include "engine/shape_renderer.h"
 #include "engine/scene_object.h"
 #include "towers/fire_straight.h"
 #include "towers/parent_fire_creacker.h"
@@ -26,6 +28,7 @@ constexpr float kHellfireHandDelay = 0.4f;
 constexpr float kTargetHandDelay = 0.46f;
 constexpr float kFirstRequestCheck = 9;
 constexpr float kCheckInterval = 1;
+constexpr float kHandTapRadius = 0.45f;  // world units around a tower hand's tip that count as its tap
 
 void SetMoveFlag(SceneObject* hand, bool on) {
   if (!hand) return;
@@ -62,30 +65,55 @@ void Tutorial::Start() {
     return;
   }
   if (obj_Hand) obj_Hand->SetActive(false);
+  if (obj_Caption) obj_Caption->SetActive(false);
   InvokeRepeating(&Tutorial::CheckEnemyToAddFireCracker, kFirstRequestCheck, kCheckInterval);
 }
 
-void Tutorial::Update() {
-  const bool waiting = isTutorial || (isAddFireCracker && engine().time.timeScale == 0);
-  const double now = engine().time.realtimeSinceStartup;
-  if (!waiting) {
-    waitingSince_ = -1;
-    return;
+// The caption follows the hand: beside its tip on the screen layer, on the side with more room.
+void Tutorial::Update() { PlaceCaption(); }
+
+std::string Tutorial::CaptionNow() const {
+  if (obj_Hand && obj_Hand->activeInHierarchy()) {
+    if (!handMarker_) return captionTapTower;
+    if (handMarker_ == tra_PosUpdate) return captionUpgrade;
+    if (handMarker_ == tra_PosHellfire) return captionHellFire;
+    if (handMarker_ == tra_TargetWeakest) return captionWeakest;
+    return captionAirStrike;
   }
-  if (waitingSince_ < 0) waitingSince_ = now;
-  if (now - waitingSince_ >= kGiveUpSeconds) GiveUp();
+  const GameController* gc = GameController::instan;
+  if (gc && gc->objHand && gc->objHand->activeInHierarchy()) return captionPlace;
+  return "";
 }
 
-void Tutorial::GiveUp() {
-  Log::Write("Tutorial skipped");
-  isTutorialFinish = true;
-  CancelInvoke();
-  StopFlyDemonstration();
-  if (isAddFireCracker) ResetFix();
-  if (isTutorial) OffHand();
-  if (GameController* gc = GameController::instan; gc && !gc->isOffHand) gc->OffHand();
-  FireCrackerNormal::clickIndex = 5;  // past every lesson's trigger
-  waitingSince_ = -1;
+void Tutorial::PlaceCaption() {
+  if (!obj_Caption) return;
+  const std::string text = CaptionNow();
+  if (text.empty()) {
+    if (obj_Caption->activeSelf()) obj_Caption->SetActive(false);
+    return;
+  }
+  // A moving hand (the air strike's drag, the help hand's) keeps its caption at where it starts.
+  const bool tutorialHand = obj_Hand && obj_Hand->activeInHierarchy();
+  const SceneObject* anchor = tutorialHand ? (handMarker_ == tra_Fly && tra_Fly ? tra_Fly : obj_Hand)
+                                           : engine().Find("Button_BuyFireCreacker1");
+  if (!anchor) return;
+  Vec3 at = anchor->position();
+  if (anchor->layer() != layer::UI)
+    if (auto p = ScreenLayerPointOver(engine(), at)) at = *p;
+  const float halfWidth = 0.15f + 0.048f * static_cast<float>(text.size());
+  if (auto* label = obj_Caption->GetComponent<TextLabel>()) label->text = text;
+  if (auto* plate = obj_Caption->GetComponent<ShapeRenderer>()) plate->size = {2 * halfWidth, 0.34f};
+  // Beside the tip on the side towards the screen's middle, clear of the hand's picture (below and
+  // right of the tip): right of a panel button's whole width, above a card.
+  SceneObject* uiObject = engine().Find("CameraButton");
+  const Vec3 middle = uiObject ? uiObject->position() : Vec3{};
+  const bool panelButton = tutorialHand && handMarker_ && handMarker_ != tra_Fly;
+  Vec3 to;
+  if (panelButton) to = {at.x + 1.2f + halfWidth, at.y, 0};
+  else if (!tutorialHand || handMarker_ == tra_Fly) to = {at.x + (at.x > middle.x ? -halfWidth : halfWidth) - 0.3f, at.y + 0.95f, 0};
+  else to = {at.x + (at.x > middle.x ? -(halfWidth + 0.25f) : halfWidth + 0.25f), at.y + 0.32f, 0};
+  obj_Caption->SetPosition(to);
+  if (!obj_Caption->activeSelf()) obj_Caption->SetActive(true);
 }
 
 void Tutorial::TogglePause() {
@@ -127,6 +155,20 @@ void Tutorial::OffHand() {
 void Tutorial::ResetFix() {
   if (engine().time.timeScale == 0) TogglePause();
   isAddFireCracker = false;
+}
+
+bool Tutorial::TapAtHand(Vec2 screenPoint) {
+  if (!isTutorial || handMarker_ || !obj_Hand || !obj_Hand->activeInHierarchy()) return false;
+  Camera* map = engine().mainCamera();
+  if (!map || map->orthographicSize <= 0) return false;
+  const float reach = kHandTapRadius * engine().screenSize.y / (2 * map->orthographicSize);
+  if (Vec2::Distance(map->WorldToScreenPoint(obj_Hand->position()).xy(), screenPoint) > reach) return false;
+  for (Collider2D* c : engine().physics().OverlapCircleAll(obj_Hand->position().xy(), 0.1f, Layers::MaskOf(layer::FireCreacker)))
+    if (auto* gun = c->object().GetComponentInParent<FireCrackerNormal>()) {
+      gun->OnTap();
+      return true;
+    }
+  return false;
 }
 
 // ---------------------------------------------------------------- lesson notifications
@@ -282,6 +324,8 @@ void Tutorial::StopFlyDemonstration() {
 void Tutorial::OffHandFly() {
   StopFlyDemonstration();
   OffHand();
+  // The lessons are over: a help hand a slow tower raised goes with them.
+  if (GameController* gc = GameController::instan; gc && !gc->isOffHand) gc->OffHand();
 }
 
 // ---------------------------------------------------------------- hint notes
@@ -292,10 +336,20 @@ void TutorialVideo::DisplayNote(TypeNote type) {
                       : type == TypeNote::noteGetMoney ? obj_NoteGetMoney
                                                        : obj_NoteGetHelth;
   if (note) note->SetActive(true);
+  if (type != TypeNote::noteSetting) return;
+  // The note beside the gear fades; the dot on the gear keeps the news until the panel opens.
+  if (obj_DotSetting) obj_DotSetting->SetActive(true);
+  if (fade_) StopRoutine(fade_);
+  fade_ = StartRoutine(FadeNoteSetting());
+}
+
+Routine TutorialVideo::FadeNoteSetting() {
+  co_await TimeUtil::WaitForRealSeconds(kNoteSettingSeconds);
+  if (obj_NoteSetting) obj_NoteSetting->SetActive(false);
 }
 
 void TutorialVideo::OffAllNote() {
-  for (SceneObject* n : {obj_NoteSetting, obj_NoteGetMoney, obj_NoteGetHelth})
+  for (SceneObject* n : {obj_NoteSetting, obj_NoteGetMoney, obj_NoteGetHelth, obj_DotSetting})
     if (n) n->SetActive(false);
 }
 

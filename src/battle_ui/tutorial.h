@@ -24,9 +24,6 @@ class Tutorial : public Singleton<Tutorial> {
   static constexpr float kRequestRadius = 4;          // enemies watched around the tutorial object
   static constexpr int kFlyHeart = 268;               // the air-strike lesson waits for an enemy stronger than this
   static constexpr float kFlyHandScale = 0.368f;      // the hand's scale during the drag demonstration
-  // A hand or tower request left unanswered this many real seconds ends the tutorial, so a player who
-  // ignores it is never held in a paused battle.
-  static constexpr float kGiveUpSeconds = 30;
 
   bool isTutorial = false;                // a tutorial hand is up
   bool isTutorialHellFireTarget = false;  // the hand points at hell fire or the weakest target: no upgrades
@@ -50,6 +47,10 @@ class Tutorial : public Singleton<Tutorial> {
   float handScale = 0.46f;   // the hand's scale when it points
   LayerMask layerMaskEnemy = Layers::MaskOf(layer::Enemy);
   int handLayerMap = layer::Default;  // the hand's layer over towers (the map camera draws it)
+  // The one-line caption beside the hand (a screen-layer label with its plate) and its texts by
+  // what the hand asks for: placing (the help hand), a tower, then the panel's buttons and the card.
+  SceneObject* obj_Caption = nullptr;
+  std::string captionPlace, captionTapTower, captionUpgrade, captionHellFire, captionWeakest, captionAirStrike;
 
   void Awake() override { ClaimInstan(); }
   void Start() override;
@@ -73,8 +74,11 @@ class Tutorial : public Singleton<Tutorial> {
   void TutorialUpdate();
   void TutorialHellfire();
   void TutorialTargetWeakest();
-  // Ends the lessons at once: the hand goes, the game resumes, no request or lesson comes back.
-  void GiveUp();
+  // A press at this screen point on the tip of a hand that points at a tower taps that tower, even
+  // where a bar or button lies over it; true when it did.
+  bool TapAtHand(Vec2 screenPoint);
+  // The caption that shows now ("" when no hand shows).
+  std::string CaptionNow() const;
 
   // Where the hand points now: the screen marker it sits on, or nullptr when it sits over the map.
   const SceneObject* HandMarker() const { return handMarker_; }
@@ -87,8 +91,8 @@ class Tutorial : public Singleton<Tutorial> {
   void PointAt(SceneObject* marker);
   void SetHandLayer(int layer);
   void StopFlyDemonstration();
+  void PlaceCaption();
   const SceneObject* handMarker_ = nullptr;
-  double waitingSince_ = -1;  // real time at which the current hand or request began to wait
 };
 
 // Hint notes of the battle controls about rewarded videos.
@@ -99,10 +103,16 @@ class TutorialVideo : public Singleton<TutorialVideo> {
   SceneObject* obj_NoteSetting = nullptr;
   SceneObject* obj_NoteGetMoney = nullptr;
   SceneObject* obj_NoteGetHelth = nullptr;
+  SceneObject* obj_DotSetting = nullptr;  // a dot on the gear: the settings note's news, kept after it fades
+  static constexpr float kNoteSettingSeconds = 5;  // real seconds the settings note shows
 
   void Awake() override { ClaimInstan(); }
   void DisplayNote(TypeNote type);
   void OffAllNote();
+
+ private:
+  Routine FadeNoteSetting();
+  RoutineHandle fade_;
 };
 
 }  // namespace bm

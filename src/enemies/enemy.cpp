@@ -130,6 +130,7 @@ Routine Enemy::MoveByList(float timeDelay, float testDevice) {
       if (static_cast<size_t>(i) < angles.size()) {
         const float amount = std::clamp(clock.deltaTime * speedRotation, 0.0f, 1.0f);
         self.SetAngle(TurnStep(self.angle(), angles[static_cast<size_t>(i)] + kFacingOffset, amount));
+        KeepHeartUpright();
       }
       if (!alarmRaised && i > alarmAt) {
         alarmRaised = true;
@@ -147,9 +148,20 @@ Routine Enemy::MoveByList(float timeDelay, float testDevice) {
   }
 }
 
+// The health bar stays level above the vehicle however it turns: the parent's turn is taken back.
+void Enemy::KeepHeartUpright() {
+  if (!heartObject || !heartObject->activeSelf()) return;
+  if (heartRest_ < 0) heartRest_ = heartObject->localPosition().y;
+  const float a = object().angle();
+  const float r = -a * 3.14159265f / 180;
+  heartObject->SetLocalAngle(-a);
+  heartObject->SetLocalPosition({-std::sin(r) * heartRest_, std::cos(r) * heartRest_, heartObject->localPosition().z});
+}
+
 void Enemy::LossHeartEnemy(float lossHeart) {
   heart -= lossHeart;
   if (heartObject) heartObject->SetActive(true);
+  KeepHeartUpright();
   if (heart > 0) {
     if (heartObject && heartMax > 0)
       heartObject->SetLocalScale({scaleHeartDefaultX * heart / heartMax, heartObject->localScale().y, 0});

@@ -69,6 +69,8 @@ class Enemy : public Component {
 
   void Move(float timeDelayNewEnemy, float testDevice);
   void LossHeartEnemy(float lossHeart);
+  // Keeps the shown health bar level above the vehicle (it is the vehicle's child, which turns).
+  void KeepHeartUpright();
   void EffectWhenCatrigded(int stypeCatrigded);
   void SetSpeedMove(float speed11) { speedMove = speed11; }
   float GetSpeedMove() const;
@@ -88,6 +90,8 @@ class Enemy : public Component {
   void SetOffIsSlowAll();
   void SlowOff();
   void CallSoundSingle(const AudioClip& ac);
+ private:
+  float heartRest_ = -1;  // the bar's height above the vehicle, read at its first showing
 };
 
 }  // namespace bm

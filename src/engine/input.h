@@ -20,7 +20,7 @@ enum class Key {
   Left, Right, Up, Down, PageUp, PageDown,
   Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Space, F1, Question,
+  Space, F1, Question, Enter,
   Count
 };
 // The digit key 0 to 9 and the letter key 'a' to 'z' (either case), or Count for any other character.

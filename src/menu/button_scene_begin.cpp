@@ -40,6 +40,11 @@ int ButtonSceneBegin::MapNumberOf(const std::string& name) {
   return n;
 }
 
+bool ButtonSceneBegin::MapOpen(const Prefs& prefs, int d, int mapCount) {
+  if (d < 1 || d > mapCount) return false;
+  return d <= ControllerSeneBegin::UnlockedIcon(prefs.GetInt("MapMax", 1), mapCount + 1);
+}
+
 void ButtonSceneBegin::Start() {
   if (isBackFromGamePlay)
     if (Animator* a = AnimatorOf(SelectMap)) a->SetBool("isSelectMap", true);
@@ -97,11 +102,16 @@ void ButtonSceneBegin::Update() {
   const Input& in = e.input;
   const bool down = in.PointerDown();
   if (down) {
+    pressSeen_ = true;
     checkClickWhenPause += 1;
     RaycastHit first;
     if (Cast(first) && IsServiceButton(first.object->name)) return;  // those buttons act on their own
   }
-  if (in.PointerUp()) {
+  // A release, the wheel and any key are a player at work: the idle advert waits again.
+  // A release whose press a card took (the tap that closed it) is the card's, not the player's work here.
+  const bool released = in.PointerUp() && pressSeen_;
+  if (in.PointerUp()) pressSeen_ = false;
+  if (released || in.mouseScrollDelta() != 0 || in.AnyKeyDown() || in.GetBackDown()) {
     StopRoutine(corCheckShowFull);
     checkClickWhenPause = 0;
     corCheckShowFull = StartRoutine(CheckTouchScreen());
@@ -151,10 +161,11 @@ void ButtonSceneBegin::Update() {
   }
   isChoseMap = false;
   const int d = MapNumberOf(o.name);
-  if (d < 1 || d > mapCount) return;  // not a map icon: nothing to choose
-  const int mapMax = ControllerSeneBegin::UnlockedIcon(e.prefs().GetInt("MapMax", 1), mapCount + 1);
+  if (!MapOpen(e.prefs(), d, mapCount)) return;  // not a map icon, or a map still locked: nothing to choose
   Animator* list = AnimatorOf(SelectMap);
-  if (d > mapMax || !list || !list->GetBool("isSelectMap")) return;
+  if (!list || !list->GetBool("isSelectMap")) return;
+  // A map whose file was refused says so on its icon and opens nothing.
+  if (static_cast<size_t>(d) <= mapUnavailable.size() && mapUnavailable[static_cast<size_t>(d - 1)]) return;
   Choose(o, d);
 }
 

@@ -1,12 +1,16 @@
 // ButtonSceneBegin: the menu's start-up, tap dispatcher, quit pop-up and idle advert timer.
 #pragma once
 
+#include <vector>
+
 #include "engine/camera.h"
 #include "engine/picking.h"
 #include "engine/presentation.h"
 #include "engine/scene_object.h"
 
 namespace bm {
+
+class Prefs;
 
 class ButtonSceneBegin : public Component {
  public:
@@ -27,6 +31,8 @@ class ButtonSceneBegin : public Component {
   SceneObject* target = nullptr;     // moved onto the chosen map; flag "isClicktarget"
   Camera* cameraView = nullptr;
   int mapCount = 0;  // maps that exist; an icon past them (the one after the last map) chooses nothing
+  std::vector<bool> mapUnavailable;
+  bool pressSeen_ = false;  // the current press reached the menu (a card may have taken it)  // by map number - 1: a map whose file was refused cannot be chosen
 
   RoutineHandle corPobUpQuit, corCheckShowFull;
   int checkClickWhenPause = 0;
@@ -50,6 +56,8 @@ class ButtonSceneBegin : public Component {
   bool PobUpHidden() const;
   // A map icon's name as its number: digits only, else 0 (not a map).
   static int MapNumberOf(const std::string& name);
+  // Whether map d may be chosen: one of the mapCount maps and no further than the stored "MapMax" allows.
+  static bool MapOpen(const Prefs& prefs, int d, int mapCount);
 
  private:
   bool Cast(RaycastHit& out) const;

@@ -11,6 +11,8 @@
 namespace bm {
 namespace {
 
+constexpr float kMaxFlingSpeed = 200;  // world units per second: a throw never outruns the list's springs
+
 float Along(Vec3 v, int axis) { return axis == 0 ? v.x : v.y; }
 void SetAlong(Vec3& v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
 
@@ -57,9 +59,11 @@ void SwipeMap1::Scroll(int axis, bool countTouches) {
   }
   const float lo = Along(posAnchorLeft->position(), axis), hi = Along(posAnchorRight->position(), axis);
   if (in.PointerHeld()) {
-    if (listAt() > lo && listAt() < hi) {
+    // A pointer thrown far off (a drag to 1e38 pixels) stops at the anchors, never at inf or NaN.
+    const float to = a - grab;
+    if (listAt() > lo && listAt() < hi && std::isfinite(to)) {
       Vec3 p = selectMapObject->position();
-      SetAlong(p, axis, a - grab);
+      SetAlong(p, axis, std::clamp(to, lo, hi));
       selectMapObject->SetPosition(p);
     }
   } else {
@@ -74,11 +78,14 @@ void SwipeMap1::Scroll(int axis, bool countTouches) {
   const Rect view = cam->pixelRect();
   const float worldPerPixel = view.height > 0 ? 2 * cam->orthographicSize / view.height : 0;
   const bool dragging = (in.PointerHeld() && !in.PointerDown()) || in.PointerUp();
-  const float motion = dragging ? (axis == 0 ? in.mouseDelta().x : in.mouseDelta().y) * worldPerPixel : 0;
+  float motion = dragging ? (axis == 0 ? in.mouseDelta().x : in.mouseDelta().y) * worldPerPixel : 0;
+  if (!std::isfinite(motion)) motion = 0;
   if (in.PointerUp() && listAt() > lo && listAt() < hi) {
-    const float m = motion != 0 ? motion : lastMotion_[axis];
-    if (auto* body = selectMapObject->GetComponent<Rigidbody2D>())
-      body->SetVelocity(axis == 0 ? Vec2{m * force, 0} : Vec2{0, m * force});
+    // The release frame's own motion is often none or a last twitch: the stronger of it and the
+    // frame before carries the fling.
+    const float m = std::fabs(motion) >= std::fabs(lastMotion_[axis]) ? motion : lastMotion_[axis];
+    const float v = std::clamp(m * force, -kMaxFlingSpeed, kMaxFlingSpeed);
+    if (auto* body = selectMapObject->GetComponent<Rigidbody2D>()) body->SetVelocity(axis == 0 ? Vec2{v, 0} : Vec2{0, v});
   }
   if (motion != 0 || !in.PointerHeld()) lastMotion_[axis] = motion;
 }

@@ -19,6 +19,9 @@
 #include "battle_ui/watch_buttons.h"
 #include "enemies/enemy.h"
 #include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "menu/button_scene_begin.h"
 #include "engine/log.h"
 #include "engine/animator.h"
 #include "engine/physics2d.h"
@@ -338,12 +341,30 @@ void ConfigurePhysics(Engine& e) {
   p.SetLayerCollision(layer::Default, layer::FireCreacker, false);
 }
 
+// The screen of a map that cannot be played: the Back key or a tap returns to the map list.
+class UnavailableScreen : public Component {
+ public:
+  void Update() override {
+    const Input& in = engine().input;
+    if (leaving_ || !(in.GetBackDown() || in.PointerUp())) return;
+    leaving_ = true;
+    ButtonSceneBegin::isBackFromGamePlay = true;
+    engine().LoadScene("Menu");
+  }
+
+ private:
+  bool leaving_ = false;
+};
+
 void BuildUnavailable(Engine& e, int mapIndex, const std::string& why) {
   BuildCameras(e);
   SceneObject* canvas = e.CreateObject("Canvas");
   canvas->SetLocalPosition({kScreenCentreX, 0, 0});
   TextLabel* t = Label(e, canvas, "LabelUnavailable", {}, 0.25f);
   t->text = "Map " + std::to_string(mapIndex) + " is unavailable";
+  TextLabel* back = Label(e, canvas, "LabelUnavailableBack", {0, -0.5f, 0}, 0.18f);
+  back->text = "Tap or press Back for the map list";
+  canvas->AddComponent<UnavailableScreen>();
   Log::Error(why);
 }
 

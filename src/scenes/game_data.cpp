@@ -182,6 +182,14 @@ TutorialData ReadTutorial(const Json& j, const std::string& pointer, Vec2 mapSiz
     t.watch.push_back(ReadMapPoint(watch[i], r.Child("watch") + "/" + std::to_string(i), mapSize));
   t.radiusCheckEnemy = r.Float("radiusCheckEnemy", {0, 10, true}, t.radiusCheckEnemy);
   t.speedMoveHand = r.Float("speedMoveHand", kSpeedRange, t.speedMoveHand);
+  if (r.Has("captions")) {
+    DataObject c = r.Object("captions");
+    TutorialData::Captions& k = t.captions;
+    for (auto [key, field] : {std::pair{"place", &k.place}, {"tapTower", &k.tapTower}, {"upgrade", &k.upgrade},
+                              {"hellFire", &k.hellFire}, {"weakest", &k.weakest}, {"airStrike", &k.airStrike}})
+      *field = c.String(key, *field);
+    c.RefuseUnknownFields();
+  }
   r.RefuseUnknownFields();
   return t;
 }

@@ -49,6 +49,15 @@ struct TutorialData {
   std::vector<Vec2> watch;
   float radiusCheckEnemy = 1.5f;
   float speedMoveHand = 5;  // units per frame x 100
+  // The one-line caption drawn beside each hand, by what it asks for.
+  struct Captions {
+    std::string place = "Drag the minigun onto the ground";
+    std::string tapTower = "Tap your minigun";
+    std::string upgrade = "Upgrade it";
+    std::string hellFire = "Fire its hell fire";
+    std::string weakest = "Make it shoot the weakest";
+    std::string airStrike = "Drop the air strike on the road";
+  } captions;
 };
 
 // The road decorations of a map ("decorations", optional): direction arrows along every road

@@ -110,7 +110,7 @@ void BuildIcon(Engine& e, SceneObject* list, int n, const GameData& data) {
   SceneObject* picture = Child(e, icon, "Picture", {0, 0.02f, 0});
   if (n <= maps) {
     Sprite(picture, "map_thumb_" + Two(n), kPictureSize, 11);
-    if (!data.maps[static_cast<size_t>(n - 1)]) Text(e, picture, "Unavailable", {0, 0.1f, 0}, "unavailable", 0.18f, 15, {1, 0.6f, 0.5f, 1});
+    if (!data.maps[static_cast<size_t>(n - 1)]) Text(e, picture, "Unavailable", {0, 0.1f, 0}, "file broken", 0.18f, 15, {1, 0.6f, 0.5f, 1});
   } else {
     Sprite(picture, "menu_icon_more", kPictureSize, 11);  // every map won: more to come
   }
@@ -139,7 +139,8 @@ MenuParts BuildMapList(Engine& e, const GameData& data) {
 
   SceneObject* target = Child(e, list, menu_names::kTarget);
   parts.target = target;
-  Sprite(Child(e, target, "Arrow", {0, 0.88f, 0}), "menu_target", {0.5f, 0.62f}, 18);
+  // At the icon's top-right corner, clear of the stars of the icon above it in the list.
+  Sprite(Child(e, target, "Arrow", {0.72f, 0.42f, 0}), "menu_target", {0.5f, 0.62f}, 18);
   auto* bob = target->AddComponent<Animator>();
   AnimationClip idle{.name = "Bob", .length = 1.0f, .loop = true};
   idle.position = {{0, {0, 0}}, {0.5f, {0, 0.1f}}, {1.0f, {0, 0}}};
@@ -318,6 +319,7 @@ void BuildMenu(Engine& e, const GameData& data) {
   menu->target = parts.target;
   menu->cameraView = cam;
   menu->mapCount = static_cast<int>(data.maps.size());
+  for (const auto& m : data.maps) menu->mapUnavailable.push_back(!m);
   BuildPobUp(e, *menu);
   menu->object().AddComponent<MapListWatch>()->menu = menu;  // long press for "Show me", a refused replay's notice
   BuildServiceButtons(e);

@@ -35,8 +35,9 @@ SceneObject* BuildHand(Engine& e) {
   auto* press = art->AddComponent<Animator>();
   press->useRealTime = true;
   AnimationClip clip{.name = "Press", .length = 0.9f, .loop = true};
-  const Vec2 rest = kFingertip, down{kFingertip.x - 0.12f, kFingertip.y + 0.18f};
-  clip.position = {{0, rest}, {0.45f, down}, {0.9f, rest}};
+  // Position keys are offsets from the picture's place: the tip rests on the target and lifts off it.
+  const Vec2 rest{0, 0}, lifted{0.1f, -0.15f};
+  clip.position = {{0, rest}, {0.45f, lifted}, {0.9f, rest}};
   clip.scale = {{0, {1, 1}}, {0.45f, {0.88f, 0.88f}}, {0.9f, {1, 1}}};
   press->AddClip(std::move(clip));
   hand->SetActive(false);
@@ -79,6 +80,13 @@ void BuildTutorial(Engine& e, const BattleScreen& screen, const MapData& map) {
   t->radiusCheckEnemy = markers.radiusCheckEnemy;
   t->speedMoveHand = markers.speedMoveHand;
   t->obj_Hand = BuildHand(e);
+  const TutorialData::Captions& c = markers.captions;
+  t->captionPlace = c.place;
+  t->captionTapTower = c.tapTower;
+  t->captionUpgrade = c.upgrade;
+  t->captionHellFire = c.hellFire;
+  t->captionWeakest = c.weakest;
+  t->captionAirStrike = c.airStrike;
   // The panel's own buttons and the air-strike card are the markers: they follow every re-layout.
   t->tra_PosUpdate = screen.Get("ButtonUpgrade");
   t->tra_PosHellfire = screen.Get("ButtonHellFire");
@@ -89,9 +97,37 @@ void BuildTutorial(Engine& e, const BattleScreen& screen, const MapData& map) {
     t->tra_FlyMove->SetLayer(layer::UI);
   }
 
+  if (screen.canvas) t->obj_Caption = Note(e, screen.canvas, "TutorialCaption", "", {0, 0}, kHandOrder + 1);
+
   auto* notes = e.CreateObject("TutorialVideo")->AddComponent<TutorialVideo>();  // the notes serve every map
   if (screen.canvas) {
+    // The settings note sits under the gear, left of the side buttons, and follows it at every
+    // window shape; two short lines keep it off the map's middle.
     notes->obj_NoteSetting = Note(e, screen.canvas, "NoteSetting", "A bonus is ready: open the settings", {0.6f, 1.1f});
+    if (SceneObject* gear = screen.Get("ButtonSetting")) {
+      SceneObject* note = notes->obj_NoteSetting;
+      note->SetParent(gear, false);
+      const Vec3 s = gear->lossyScale();
+      note->SetLocalScale({1 / s.x, 1 / s.y, 1});
+      note->SetPosition(gear->position() + Vec3{-1.45f, -0.55f, 0});
+      if (auto* plate = note->GetComponent<ShapeRenderer>()) plate->size = {1.75f, 0.5f};
+      if (auto* label = note->GetComponent<TextLabel>()) {
+        label->maxWidth = 1.65f;
+        label->wrap = true;
+        label->fontSize = 0.16f;
+      }
+      SceneObject* dot = e.CreateObject("DotSetting", gear);
+      dot->SetLayer(layer::UI);
+      dot->SetLocalScale({1 / s.x, 1 / s.y, 1});
+      dot->SetPosition(gear->position() + Vec3{0.17f, 0.17f, 0});
+      auto* disc = dot->AddComponent<ShapeRenderer>();
+      disc->kind = ShapeRenderer::Kind::Circle;
+      disc->size = {0.13f, 0.13f};
+      disc->color = {0.9f, 0.15f, 0.1f, 1};
+      disc->sortingOrder = 120;
+      dot->SetActive(false);
+      notes->obj_DotSetting = dot;
+    }
     // The bonus notes show only while the settings panel is open: they sit on the panel, between its
     // rewards row and its first button, drawn above the panel's own pictures and texts.
     SceneObject* rewards = screen.Get("Rewards");

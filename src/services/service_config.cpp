@@ -103,7 +103,7 @@ ServiceConfig Read(const Json& root) {
   const std::string a = "/adverts";
   const Json& ads = Object(*Member(root, "", "adverts", true), a,
                            {"houseCards", "appId", "interstitialId", "videoGameId", "videoTestMode", "bonusSeconds"});
-  c.houseCards = Flag(ads, a, "houseCards", true);
+  c.houseCards = Flag(ads, a, "houseCards", false);
   c.appId = Id(ads, a, "appId");
   c.interstitialId = Id(ads, a, "interstitialId");
   // An empty game id is allowed: the video provider then refuses to start, with its own message.

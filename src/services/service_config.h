@@ -19,7 +19,7 @@ struct ServiceConfig {
   std::string gamePackage, storePagePrefix, developerPage, socialPageWeb, socialAppPackage;
   std::string sequelPackage, sequelPage, siblingPackage, siblingPage;
 
-  bool houseCards = true;
+  bool houseCards = false;  // no advert network: house cards only when the data asks for them
   std::string appId = "house-app", interstitialId = "house-card", videoGameId = "house-bonus";
   bool videoTestMode = true;
   float bonusSeconds = 3;  // the bonus card's countdown, real seconds

@@ -170,9 +170,10 @@ void ServiceOverlay::Build() {
   Button(e, achievementsPanel, "AchievementsLeaderboard", {-0.85f, -1.45f, 0}, "Leaderboard");
   Button(e, achievementsPanel, "AchievementsClose", {0.85f, -1.45f, 0}, "Close");
 
-  toast = Node(e, &root, "ScreenshotToast", {0, -1.85f, -0.3f});
+  // Above the buy bar and without a tap box of its own: only its button takes a tap, so the buy
+  // cards and the map under it keep theirs.
+  toast = Node(e, &root, "ScreenshotToast", {0, -0.86f, -0.3f});
   Picture(toast, "label_back", {7.2f, 0.62f}, kOrder + 1);
-  Box(toast, {7.2f, 0.62f});
   toastText = Text(e, toast, "ScreenshotToastText", {-0.95f, 0, -0.01f}, "", 0.15f, kCream, 4.9f);
   Button(e, toast, "ToastOpenFolder", {2.65f, 0, 0}, "Open folder", {1.5f, 0.4f});
   toast->SetActive(false);
@@ -226,6 +227,17 @@ void ServiceOverlay::HandleInput(Input& in) {
     CloseAll();
   }
   const bool modal = Modal();
+  // The tap that closed a card ends with its release: nothing under the card sees either half.
+  if (swallowUntilUp_) {
+    if (in.PointerUp() || !in.PointerHeld()) swallowUntilUp_ = false;
+    in.Swallow();
+    return;
+  }
+  if (houseCard->activeSelf() && (in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::Enter))) {
+    OnHit("Back");
+    in.Swallow();
+    return;
+  }
   if (in.PointerDown()) {
     SceneObject* cam = object().GetChild(0);
     Camera* camera = cam ? cam->GetComponent<Camera>() : nullptr;
@@ -234,7 +246,9 @@ void ServiceOverlay::HandleInput(Input& in) {
     if (camera && camera->ContainsScreenPoint(p) &&
         engine().picking().Raycast(camera->ScreenPointToRay(p), std::numeric_limits<float>::infinity(), camera->cullingMask, hit)) {
       in.Swallow();
+      const bool wasModal = modal;
       OnHit(hit.object->name);
+      swallowUntilUp_ = wasModal && !Modal() && !in.PointerUp();
       return;
     }
   }

@@ -53,6 +53,7 @@ class ServiceOverlay : public Singleton<ServiceOverlay> {
   void Build();
   void Hook();
   void HandleInput(Input& in);
+  bool swallowUntilUp_ = false;  // a card closed by a press: its release is the card's too
   void OnHit(const std::string& name);
   void Open(SceneObject* card);
   void CloseAll();

@@ -16,8 +16,12 @@ constexpr const char* kSoundTrack = "SoundTrack";
 
 void SoundManager::Start() {
   // A later copy (a reloaded battle) removes itself at the end of the frame but still shows the
-  // stored switch states on its own labels.
-  ClaimInstan(true);
+  // stored switch states on its own labels. The surviving manager checks its music again at once:
+  // a battle entered from the menu (which stopped the battle's track) starts with music.
+  if (!ClaimInstan(true) && instan && instan != this) {
+    instan->CancelInvoke(&SoundManager::RandomSoundTrack);
+    instan->InvokeRepeating(&SoundManager::RandomSoundTrack, 0, instan->rd);
+  }
   if (StartScenePlaySoundNormal()) {
     if (TextLabel* t = textButtonSoundNormal.get()) t->text = "Sound On";
   } else if (TextLabel* t = textButtonSoundNormal.get()) {

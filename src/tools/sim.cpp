@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <sstream>
 
@@ -32,6 +33,7 @@
 #include "towers/fire_creacker_called_first.h"
 #include "towers/fire_straight.h"
 #include "towers/parent_fire_creacker.h"
+#include "engine/animator.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -81,6 +83,7 @@ struct SimOptions {
   std::string replayPath;
   std::string watchPath;  // a replay watched as the game shows it
   std::optional<int> showMe;
+  int pauseProperty = 0;         // scripts of the pause property to run instead of a battle
   bool help = false;
 };
 
@@ -121,7 +124,10 @@ const char* kUsage =
     "  --show-me N        watch the reference bot play map N as the game's \"Show me\" does\n"
     "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n"
     "  --screenshot T FILE  draw the frame at simulated second T into FILE as an 854x480 PNG\n"
-    "                     (repeatable; needs the built art)\n";
+    "                     (repeatable; needs the built art)\n"
+    "  --pause-property N  play N random scripts on maps 1 and 2 (from --seed), each followed by a\n"
+    "                     player's recovery, checking every frame that the clock stops exactly\n"
+    "                     while a pause owner holds it and shows why; prints the figure\n";
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
@@ -192,6 +198,10 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
       if (!value(v)) return false;
       if (v != "battle" && v != "first" && v != "menu") return error = "--scene needs battle, first or menu, not '" + v + "'", false;
       o.scene = v;
+    } else if (a == "--pause-property") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, o.pauseProperty) || o.pauseProperty < 1 || o.pauseProperty > 10000000)
+        return error = "--pause-property needs a number of scripts from 1 to 10000000, not '" + v + "'", false;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
@@ -360,6 +370,8 @@ nlohmann::json TutorialStateOf(Engine& engine) {
   } else {
     s["hand"] = "";
   }
+  if (t && t->obj_Caption && t->obj_Caption->activeInHierarchy())
+    if (const auto* label = t->obj_Caption->GetComponent<TextLabel>()) s["caption"] = label->text;
   return s;
 }
 
@@ -953,6 +965,11 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     out << kUsage;
     return 0;
   }
+  if (o.pauseProperty > 0) {
+    const PausePropertyResult r = RunPauseProperty(o.pauseProperty, o.seed, err);
+    out << "pause property: " << r.runs << " scripts, " << r.failures << " failed\n";
+    return r.failures == 0 ? 0 : 1;
+  }
   std::vector<Action> script;
   if (!o.scriptPath.empty() && !ParseScript(o.scriptPath, script, error)) {
     err << "brakmoor-sim: " << error << "\n";
@@ -1083,6 +1100,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
 
   RegisterMenuScenes(engine, data);
   Application::ResetQuit();
+  ButtonSceneBegin::isBackFromGamePlay = false;  // a run starts as the game does, on the title
 
   // A bot plays one battle from its start: the map line is its view of the map.
   std::unique_ptr<Bot> bot;
@@ -1204,6 +1222,211 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   return failedShots > 0 ? 2 : 0;
 }
 
+
+// ---------------------------------------------------------------- the pause property
+
+// Why the clock is stopped as the screen shows it, or the broken rule; empty when all is well.
+std::string PauseBreach(Engine& e) {
+  ButtonGame* controls = ButtonGame::instan;
+  GameController* gc = GameController::instan;
+  if (!controls || !gc || controls->isLoadingScene) return "";
+  const bool stopped = e.time.timeScale == 0;
+  const std::string& owner = controls->typePauseOld;
+  if (stopped != !owner.empty()) return stopped ? "the clock is stopped with no owner" : "the clock runs while " + owner + " holds it";
+  const Tutorial* t = Tutorial::instan;
+  const bool tutorialHand = t && t->obj_Hand && t->obj_Hand->activeInHierarchy();
+  const bool helpHand = gc->objHand && gc->objHand->activeInHierarchy();
+  const bool panel = gc->youLose && gc->youLose->activeInHierarchy();
+  if (tutorialHand && !stopped) return "a tutorial hand shows on a running clock";
+  if (panel && !GameController::isEndGame && owner != PauseType::buttonSetting) return "the settings panel shows without its pause";
+  if (controls->isSetting != (owner == PauseType::buttonSetting)) return "the settings flag and the pause disagree";
+  if (owner == PauseType::buttonSetting && !panel) return "paused for the settings with no panel";
+  // A tower request's hand steps aside while the asked-for tower is dragged.
+  const bool dragging = e.FindWithTag(FireCreackerCalledFirst::kTagToBuy) != nullptr;
+  if (owner == std::string("Tutorial") && !tutorialHand && !helpHand && !dragging) return "paused for the tutorial with no hand";
+  if (owner == PauseType::endGame && !GameController::isEndGame) return "paused for the end with the battle going on";
+  return "";
+}
+
+// One random action of a player, as a script line's text.
+std::string RandomActionText(std::mt19937_64& rng, const MapData& map) {
+  auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+  auto num = [](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return std::string(b);
+  };
+  static const char* const kButtons[] = {"ButtonPause", "ButtonSetting", "ButtonFaster", "ButtonWave", "ButtonUpgrade",
+                                         "ButtonSell", "ButtonHellFire", "ButtonTargetWeakest", "ButtonTargetStrongest",
+                                         "Button_GetMoney", "Button_GetHealth", "Button_SoundNormal", "Button_SoundTrack",
+                                         "Restart Mission", "ButtonClose"};
+  static const char* const kKeys[] = {"back", "space", "p", "w", "f", "u", "s", "h", "z", "x", "c", "q", "1", "2", "8", "f1", "?"};
+  auto spot = [&]() -> std::pair<double, double> {
+    if (!map.spots.empty() && pick(3) != 0) {
+      const Vec2 p = map.spots[pick(map.spots.size())];
+      return {p.x, p.y};
+    }
+    return {uni(-6.5, 6.5), uni(-4.5, 4.5)};
+  };
+  switch (pick(10)) {
+    case 0: return "tapscreen " + num(uni(0, 854)) + " " + num(uni(0, 480));
+    case 1: {
+      auto [x, y] = spot();
+      return "tap " + num(x) + " " + num(y);
+    }
+    case 2: {
+      auto [x, y] = spot();
+      return "buy " + std::to_string(1 + pick(pick(2) ? 2 : 8)) + " " + num(x) + " " + num(y);
+    }
+    case 3: return std::string("key ") + kKeys[pick(std::size(kKeys))];
+    case 4:
+    case 5: return std::string("button ") + kButtons[pick(std::size(kButtons))];
+    case 6: return "pinch " + num(uni(200, 650)) + " " + num(uni(100, 380)) + " " + num(uni(40, 300)) + " " + num(uni(40, 300));
+    case 7: return "pan " + num(uni(0, 854)) + " " + num(uni(0, 480)) + " " + num(uni(0, 854)) + " " + num(uni(0, 480));
+    case 8: {
+      auto [x, y] = spot();
+      return "drag " + num(x) + " " + num(y) + " " + num(uni(-6.5, 6.5)) + " " + num(uni(-4.5, 4.5));
+    }
+    default: return pick(2) ? "wave" : pick(2) ? "video finished" : "video skipped";
+  }
+}
+
+// The player getting the battle going again: one step of it, judged from what the screen shows.
+void RecoveryStep(Engine& e, InputQueue& q) {
+  ButtonGame* controls = ButtonGame::instan;
+  GameController* gc = GameController::instan;
+  if (!controls || !gc) return;
+  auto act = [&](const std::string& text) {
+    Action a;
+    if (ParseActionText(text, 0, a).empty()) Apply(a, e, q, e.time.frameCount);
+  };
+  if (ServiceOverlay* overlay = ServiceOverlay::instan; overlay && overlay->Modal()) {
+    act("video skipped");
+    act("key back");
+    return;
+  }
+  const Tutorial* t = Tutorial::instan;
+  if (t && t->obj_Hand && t->obj_Hand->activeInHierarchy()) {
+    if (t->isTutoFly && t->ifly >= 0 && static_cast<size_t>(t->ifly) < t->lis_TraCheckEnemy.size()) {
+      const Vec3 road = t->lis_TraCheckEnemy[static_cast<size_t>(t->ifly)]->position();
+      act("buy 8 " + std::to_string(road.x) + " " + std::to_string(road.y));
+      return;
+    }
+    const nlohmann::json at = HandPixel(e, t->obj_Hand);
+    if (at.is_array()) act("tapscreen " + std::to_string(at[0].get<double>()) + " " + std::to_string(at[1].get<double>()));
+    return;
+  }
+  if (controls->isSetting) return act("key back");
+  if (e.FindWithTag(FireCreackerCalledFirst::kTagToBuy)) {
+    // A tower picked up by its key follows the pointer: a click puts it down on a free spot.
+    const int a = gc->PosPutFirecrackerIndex();
+    const Vec3 p = a >= 1 ? gc->lis_PosTutorialPut[static_cast<size_t>(a - 1)] : Vec3{};
+    return act("tap " + std::to_string(p.x) + " " + std::to_string(p.y));
+  }
+  if (controls->typePauseOld == PauseType::buttonPause) return act("button ButtonPause");
+  if (gc->objHand && gc->objHand->activeInHierarchy() && controls->typePauseOld == std::string("Tutorial")) {
+    // A tower request: a minigun where the help hand shows.
+    const Animator* anim = gc->objHand->GetChild(0) ? gc->objHand->GetChild(0)->GetComponent<Animator>() : nullptr;
+    const int a = anim ? anim->GetInteger("TypeHand") : 0;
+    if (a >= 1 && static_cast<size_t>(a) <= gc->lis_PosTutorialPut.size()) {
+      const Vec3 p = gc->lis_PosTutorialPut[static_cast<size_t>(a - 1)];
+      act("buy 1 " + std::to_string(p.x) + " " + std::to_string(p.y));
+    }
+  }
+}
+
+}  // namespace
+
+PausePropertyResult RunPauseProperty(int scripts, uint64_t seed, std::ostream& report) {
+  PausePropertyResult result;
+  auto data = std::make_shared<GameData>(LoadGameData(DefaultDataDir()));
+  if (data->maps.size() < 2 || !data->maps[0] || !data->maps[1]) {
+    report << "pause property: maps 1 and 2 do not load\n";
+    result.failures = 1;
+    return result;
+  }
+  LoadServiceSettings(DefaultDataDir());
+  TempPrefsFolder folder;
+  constexpr double kPlaySeconds = 24, kRecoverySeconds = 10, kRecoveryStep = 0.5;
+  constexpr int kActions = 10;
+  LogSinksGuard sinks;
+  Log::SetEchoToStderr(false);
+  for (int run = 0; run < scripts; ++run) {
+    std::mt19937_64 rng(seed * 1000003u + static_cast<uint64_t>(run));
+    const int mapIndex = 1 + run % 2;
+    const MapData& map = *data->maps[static_cast<size_t>(mapIndex - 1)];
+    std::vector<std::pair<double, std::string>> lines;
+    for (int i = 0; i < kActions; ++i)
+      lines.push_back({std::uniform_real_distribution<double>(0.5, kPlaySeconds)(rng), RandomActionText(rng, map)});
+    std::sort(lines.begin(), lines.end());
+    std::ostringstream scriptText;
+    for (const auto& [t, text] : lines) scriptText << static_cast<int>(t * 100) / 100.0 << " " << text << "\n";
+
+    std::error_code ec;
+    std::filesystem::remove(folder.path(), ec);
+    auto engine = std::make_unique<Engine>();
+    engine->SetPrefs(std::make_unique<Prefs>(folder.path()));
+    engine->prefs().SetForcedToDisk(false);
+    engine->prefs().HoldSaves(true);
+    engine->prefs().SetInt("Map", mapIndex);
+    const uint64_t battleSeed = rng();
+    Random::Seed(battleSeed);
+    SimServices services(engine->prefs().path(), [](const std::string&, const std::string&) {});
+    RegisterBattleScenes(*engine, data);
+    RegisterMenuScenes(*engine, data);
+    engine->LoadSceneNow("GamePlay");
+    InputQueue input;
+    size_t next = 0;
+    std::string breach;
+    int breachFrames = 0;
+    uint64_t recoveredAt = 0;
+    const uint64_t recoverFrom = static_cast<uint64_t>(kPlaySeconds * kFramesPerSecond) + kFramesPerSecond;
+    const uint64_t lastFrame = recoverFrom + static_cast<uint64_t>(kRecoverySeconds * kFramesPerSecond);
+    const uint64_t stepEvery = static_cast<uint64_t>(kRecoveryStep * kFramesPerSecond);
+    while (engine->time.frameCount <= lastFrame) {
+      const uint64_t f = engine->time.frameCount;
+      const double now = f == 0 ? -1 : static_cast<double>(f) / kFramesPerSecond;
+      while (next < lines.size() && lines[next].first <= now) {
+        Action a;
+        if (ParseActionText(lines[next].second, lines[next].first, a).empty()) Apply(a, *engine, input, f);
+        ++next;
+      }
+      if (f >= recoverFrom && (f - recoverFrom) % stepEvery == 0) RecoveryStep(*engine, input);
+      input.RunDue(*engine, f);
+      engine->Frame(kFrameSeconds);
+      if (engine->sceneName() != "GamePlay" || GameController::isEndGame) {
+        recoveredAt = f;
+        break;  // a battle left or decided: nothing is held
+      }
+      // A change of owner may take a few frames to reach the screen (a placed tower starts on the
+      // next one, a help hand stepping aside for a tap on its card comes back): a breach counts once
+      // it lasts a fifth of a second.
+      if (breach.empty()) {
+        const std::string b = PauseBreach(*engine);
+        breachFrames = b.empty() ? 0 : breachFrames + 1;
+        if (breachFrames >= 10) breach = b + " at " + std::to_string(static_cast<double>(f + 1) / kFramesPerSecond) + " s";
+      }
+      if (f >= recoverFrom && engine->time.timeScale > 0 && ButtonGame::instan && ButtonGame::instan->typePauseOld.empty()) {
+        recoveredAt = f;
+        break;
+      }
+    }
+    if (breach.empty() && recoveredAt == 0) breach = "the clock still stopped 10 s into the recovery (owner '" +
+                                                     (ButtonGame::instan ? ButtonGame::instan->typePauseOld : std::string("?")) + "')";
+    ++result.runs;
+    if (!breach.empty()) {
+      ++result.failures;
+      if (result.failures <= 5)
+        report << "pause property, run " << run << " on map " << mapIndex << " (replay: --map " << mapIndex << " --seed " << battleSeed
+               << " and the script): " << breach << "\nscript:\n" << scriptText.str();
+    }
+    engine->prefs().HoldSaves(false);
+  }
+  return result;
+}
+
+namespace {
 }  // namespace
 
 int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool processEndsAfter) {

@@ -1,6 +1,7 @@
 // brakmoor-sim: runs the battle scene headless from a script of timed inputs and writes a trace.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -18,6 +19,16 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
 struct GameData;
 // Lets the game's "Show me" make demonstrations: the reference bot plays through the run's input path.
 void InstallShowMe(std::shared_ptr<const GameData> data);
+// The pause property: `scripts` random scripts on maps 1 and 2 from a fresh profile (taps, drags,
+// keys, buttons, pinches at random times), each followed by a player's recovery (tap the hand if one
+// shows, close what is open, press play). Every frame the clock must be stopped exactly while a pause
+// owner holds it, with the reason on screen; after the recovery began the clock must run again
+// within 10 s of frames. Each failure is told on `report` with the script that caused it.
+struct PausePropertyResult {
+  int runs = 0;
+  int failures = 0;
+};
+PausePropertyResult RunPauseProperty(int scripts, uint64_t seed, std::ostream& report);
 
 // Checks a script's text as --script would read it; false with "<name>:<line>: <reason>" when broken.
 bool CheckSimScript(const std::string& text, const std::string& name, std::string& error);

@@ -187,7 +187,7 @@ void FireCrackerSlow::Start() {
   if (OnTutorialMap() && numberFireCrackerCurrent > 0) --numberFireCrackerCurrent;  // slow towers do not count
   // The help hand belongs to the first map's tutorial: nothing raises it elsewhere.
   Tutorial* tutorial = Tutorial::instan;
-  if (!OnTutorialMap() || !tutorial || !GameController::instan) return;
+  if (!OnTutorialMap() || !tutorial || !GameController::instan || tutorial->isTutorialFinish) return;
   if (!tutorial->isFireCrackerNormal || tutorial->isAddFireCracker) GameController::instan->OnHandTest();
 }
 

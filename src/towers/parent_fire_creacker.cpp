@@ -491,8 +491,12 @@ void ParentFireCreacker::Sell() {
 
 void ParentFireCreacker::UpgreadeFireCeraker() {
   if ((Tutorial::instan && Tutorial::instan->isTutorialHellFireTarget) || isHellFiring) return;
+  // An upgrade the money does not cover is refused out loud (the panel still closes, as after any choice).
+  GameController* gc = GameController::instan;
+  const bool refused = gc && levelIndex <= kTopUpgradeLevel && !isUpleveling && gc->GetMoney() < At(moneyUpEachLevel, levelIndex);
   StopUpdateParameter();
   if (MenuButtonParameter* panel = MenuButtonParameter::instan) {
+    if (refused) panel->RefuseNotEnoughMoney();
     panel->OnOffMenuButton(0);
     panel->PateColorTextNormal(panel->textUpgrade);
   }

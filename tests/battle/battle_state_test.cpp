@@ -273,21 +273,20 @@ TEST(BattleWin, UnlocksTheNextMapAndSubmitsItOnlyFromTheHighestMaps) {
   }
 }
 
-TEST(BattleWin, AfterTheEndDelayStopsTheClockStoresTheStarsAndShowsThePanelStarByStar) {
+TEST(BattleWin, StoresTheStarsAtTheWinThenAfterTheEndDelayStopsTheClockAndShowsThePanelStarByStar) {
   Battle b;
   b.engine.prefs().SetInt("NumberStar1", 3);
   GameController* gc = b.Start([](GameController& g) { g.timeEndGame = 2; });
   gc->AddHelth(-10);  // 20 of 30 left: one star
   gc->YouWin();
+  EXPECT_EQ(b.engine.prefs().GetInt("NumberStar1", -1), 1);  // stored with MapMax; a lower count overwrites
   b.driver.RunSeconds(1.9f);
   EXPECT_EQ(b.engine.time.timeScale, 1);
-  EXPECT_EQ(b.engine.prefs().GetInt("NumberStar1", -1), 3);
 
   b.driver.RunSeconds(0.2f);
   EXPECT_EQ(b.engine.time.timeScale, 0);
   EXPECT_EQ(b.buttons->typePauseOld, "endGame");
   EXPECT_TRUE(Log::Contains("YOU WIN"));
-  EXPECT_EQ(b.engine.prefs().GetInt("NumberStar1", -1), 1);  // a lower count overwrites
   EXPECT_EQ(b.ButtonNames(), (std::vector<std::string>{"Next Map", "Back Map", "Rate Game", "FaceBook"}));
   EXPECT_FALSE(b.panel->activeSelf());  // hidden for 3 s of real time
 
@@ -306,6 +305,8 @@ TEST(BattleWin, AfterTheEndDelayStopsTheClockStoresTheStarsAndShowsThePanelStarB
   EXPECT_EQ(b.ads->shownCount, 0);
   b.driver.RunSeconds(1.3f);
   EXPECT_EQ(b.StarsShown(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(b.ads->shownCount, 0) << "the advert moment waits 2 s after the last star";
+  b.driver.RunSeconds(1.2f);
   EXPECT_EQ(b.ads->shownCount, 1);
   EXPECT_TRUE(gc->isButtonYoulose);
 }

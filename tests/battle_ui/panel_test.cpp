@@ -77,7 +77,8 @@ TEST(TowerPanel, UpgradeColoursFollowMoneyAndState) {
     Show(m, r);
     const Color want = c.chose ? m.colorTextChose : m.colorText;
     SCOPED_TRACE(c.money);
-    EXPECT_EQ(m.textUpgrade->color, want);
+    // A price the money does not cover wears the refusal colour of the buy cards.
+    EXPECT_EQ(m.textUpgrade->color, c.money < 100 ? m.colorTextRefused : want);
     EXPECT_EQ(m.textDamageUpNumber->color, want);
     EXPECT_EQ(m.textSpeedFireNumberUp->color, want);
   }

@@ -51,8 +51,8 @@ struct ShapedBattle {
   std::unique_ptr<OffscreenRenderer> made_;  // the renderer while the battle is built
 
  public:
-  explicit ShapedBattle(Vec2 size)
-      : battle({.map = 2, .beforeScenes = [this, size](Engine& e) {
+  explicit ShapedBattle(Vec2 size, int map = 2)
+      : battle({.map = map, .beforeScenes = [this, size](Engine& e) {
                   std::string error;
                   made_ = OffscreenRenderer::Create(static_cast<int>(size.x), static_cast<int>(size.y), &error);
                   EXPECT_TRUE(made_) << error;
@@ -145,6 +145,36 @@ TEST(ScreenShapesTest, HudElementsStayOnScreenAndApartAtEveryWindowShape) {
     const Box towerPanel = b.BoxOf("MenuButton");
     EXPECT_TRUE(towerPanel.Inside(b.engine.screenSize)) << towerPanel;
     for (const char* bar : {"HudBar", "BuyBarBack"}) EXPECT_FALSE(towerPanel.Overlaps(b.BoxOf(bar))) << towerPanel << " and " << bar;
+  }
+}
+
+// Every spot the help hand suggests on map 1 can take the drag and the tap on the tower that follows:
+// with the map camera at its home position and zoom (where it is held while a hand shows), a
+// tower's circle there lies on screen and clear of every bar, button and label.
+TEST(ScreenShapesTest, MapOneSuggestedSpotsLieClearOfTheInterfaceAtEveryWindowShape) {
+  for (Vec2 size : {Vec2{640, 480}, Vec2{854, 480}, Vec2{1920, 1080}, Vec2{2560, 1080}, Vec2{600, 900}, Vec2{2560, 1440}, Vec2{480, 854}}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+    ShapedBattle b(size, 1);
+    ASSERT_TRUE(b.target);
+    GameController* gc = GameController::instan;
+    ASSERT_TRUE(gc && ButtonGame::instan);
+    ASSERT_EQ(gc->lis_PosTutorialPut.size(), 5u);
+    ButtonGame::instan->obj_TackScreenShot->SetActive(true);
+    gc->labelCountTimeNextWave->text = "Next Wave 8";
+    std::vector<Box> boxes;
+    std::vector<std::string> names = HudElements();
+    for (const char* more : {"HudBar", "BuyBarBack", "NoteSetting"}) names.push_back(more);
+    for (const std::string& name : names)
+      if (Box box = b.BoxOf(name); !box.empty()) boxes.push_back(box);
+    Camera* map = b.engine.mainCamera();
+    const float radius = 0.45f * b.engine.screenSize.y / (2 * map->orthographicSize);  // a tower and a fingertip
+    for (Vec3 spot : gc->lis_PosTutorialPut) {
+      const Vec2 at = map->WorldToScreenPoint(spot).xy();
+      Box tower{"tower at " + std::to_string(spot.x) + ", " + std::to_string(spot.y)};
+      tower.Add(at, {radius, radius});
+      EXPECT_TRUE(tower.Inside(b.engine.screenSize)) << tower;
+      for (const Box& box : boxes) EXPECT_FALSE(tower.Overlaps(box)) << tower << " lies under " << box;
+    }
   }
 }
 

@@ -380,7 +380,10 @@ TEST(AudioOgg, BuiltClipsDecodeToTheWavTheyCameFrom) {
     EXPECT_LT(worstBlock, 1.5) << ogg << ": a stretch's loudness changed by " << worstBlock << " dB";
     ++clips;
   }
-  EXPECT_EQ(clips, 39);
+  size_t recipes = 0;  // every sound recipe is built into one clip
+  for (const char* folder : {"assets/sounds", "assets/music"})
+    for (const auto& e : fs::directory_iterator(fs::path(BRAKMOOR_SOURCE_DIR) / folder)) recipes += e.path().extension() == ".json";
+  EXPECT_EQ(static_cast<size_t>(clips), recipes);
 }
 #endif
 

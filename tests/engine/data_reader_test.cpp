@@ -165,7 +165,7 @@ TEST(DataReader, EveryLoaderRefusesHostileValues) {
        "layout: /panelSpeed: number overflow parsing '1e400'"},
       {"double overflow", &config, kConfig, "\"bonusSeconds\": 3", "\"bonusSeconds\": 1e400",
        "config: /adverts/bonusSeconds: number overflow parsing '1e400'"},
-      {"duplicate key", &config, kConfig, "\"houseCards\": true", "\"houseCards\": true, \"houseCards\": false",
+      {"duplicate key", &config, kConfig, "\"houseCards\": false", "\"houseCards\": false, \"houseCards\": true",
        "config: /adverts/houseCards: duplicate key \"houseCards\""},
   };
   const std::string kNul = std::string(1, '\0') + "GARBAGE {{{";

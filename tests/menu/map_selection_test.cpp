@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/physics2d.h"
 #include "menu/menu_fixture.h"
+#include "platform/sdl/sdl_input.h"
 #include "services/screen_shot.h"
 #include "services/service_overlay.h"
 
@@ -97,6 +100,9 @@ TEST(MapSelection, ALockedMapOrANameThatIsNotAMapChoosesNothing) {
     m.Tap(m.engine.Find("Backdrop"));
     EXPECT_FALSE(m.buttons().isLoadScene);
     EXPECT_FALSE(m.engine.prefs().HasKey("Map"));
+    // The same rule answers the page's address (?map=N) before any menu is built.
+    for (const auto& [map, open] : std::vector<std::pair<int, bool>>{{0, false}, {1, true}, {6, true}, {7, false}, {999, false}})
+      EXPECT_EQ(ButtonSceneBegin::MapOpen(m.engine.prefs(), map, 8), open) << "map " << map;
   }
   {
     Menu won(3, {{"MapMax", 4}});  // every map of three won: the icon past the last is no map of its own
@@ -105,30 +111,36 @@ TEST(MapSelection, ALockedMapOrANameThatIsNotAMapChoosesNothing) {
     EXPECT_FALSE(won.buttons().isLoadScene);
     won.Tap(won.Icon(3));
     EXPECT_TRUE(won.buttons().isLoadScene);
+    EXPECT_TRUE(ButtonSceneBegin::MapOpen(won.engine.prefs(), 3, 3));
+    EXPECT_FALSE(ButtonSceneBegin::MapOpen(won.engine.prefs(), 4, 3));
   }
   EXPECT_EQ(ButtonSceneBegin::MapNumberOf("12"), 12);
   for (const char* name : {"", "Backdrop", "-1", "3a", " 3", "99999999"}) EXPECT_EQ(ButtonSceneBegin::MapNumberOf(name), 0) << name;
 }
 
-TEST(MapSelection, TheBackKeyHeldForOneSecondTogglesThePopUpFourTimes) {
+// Escape held for a second, through the window's own event path: the system repeats the key, the
+// input keeps its first press only, so the pop-up shows once and stays.
+TEST(MapSelection, TheBackKeyHeldForOneSecondShowsThePopUpOnce) {
   Menu m;
   m.OpenList();
-  std::set<float> toggles;
-  const double start = m.engine.time.time;
+  SdlEventRouter router(m.engine);
+  SDL_Event down{};
+  down.type = SDL_KEYDOWN;
+  down.key.keysym.sym = SDLK_ESCAPE;
+  int toggles = 0;
+  float last = m.buttons().t1;
   for (int f = 0; f < 50; ++f) {
-    m.driver.Back();  // held: reported every frame
+    down.key.repeat = f == 0 ? 0 : 1;  // the system's auto-repeat while the key stays down
+    router.Handle(down);
     m.driver.Step();
-    if (m.buttons().t1 > start) toggles.insert(m.buttons().t1);
+    if (m.buttons().t1 != last) ++toggles, last = m.buttons().t1;
   }
-  ASSERT_EQ(toggles.size(), 4u);
-  std::vector<float> at(toggles.begin(), toggles.end());
-  EXPECT_LE(at[0] - ButtonSceneBegin::kBackKeyRepeat - start, 0.021) << "the first toggle comes at once";
-  for (size_t i = 1; i < at.size(); ++i) {
-    EXPECT_GE(at[i] - at[i - 1], 0.3f - 1e-4f) << i;
-    EXPECT_LE(at[i] - at[i - 1], 0.32f + 0.021f) << "one frame after the 0.3 s have passed, " << i;
-  }
+  SDL_Event up = down;
+  up.type = SDL_KEYUP;
+  router.Handle(up);
   m.driver.Steps(20);
-  EXPECT_TRUE(m.buttons().PobUpHidden()) << "shown, hidden, shown, hidden";
+  EXPECT_EQ(toggles, 1);
+  EXPECT_FALSE(m.buttons().PobUpHidden()) << "shown once, and it stays";
 }
 
 TEST(MapSelection, WithThePopUpShownATapOnTheListOnlyHidesIt) {

@@ -216,7 +216,8 @@ TEST(SdlInputConversion, KeysBecomeTheEngineKeysTheHotkeysAndTheMapListUse) {
                         {SDLK_SPACE, 0, false, Key::Space},  {SDLK_SLASH, KMOD_RSHIFT, false, Key::Question},
                         {SDLK_SLASH, 0, false, std::nullopt}, {SDLK_SLASH, 0, true, Key::Question},
                         {SDLK_F1, 0, false, Key::F1},        {SDLK_PAGEUP, 0, false, Key::PageUp},
-                        {SDLK_LCTRL, 0, false, std::nullopt}, {SDLK_RETURN, 0, false, std::nullopt}};
+                        {SDLK_LCTRL, 0, false, std::nullopt}, {SDLK_RETURN, 0, false, Key::Enter},
+                        {SDLK_KP_ENTER, 0, false, Key::Enter}, {SDLK_TAB, 0, false, std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(KeyOf(c.sym, c.mod, c.released), c.expected) << SDL_GetKeyName(c.sym);
 }
 

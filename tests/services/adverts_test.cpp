@@ -309,7 +309,7 @@ TEST(ServiceConfigFile, BrokenFilesAreRefusedWithTheFileThePointerAndTheReason) 
                         Case{edited("\"https://store.brakmoor.example/developer", "\"http://store.brakmoor.example/developer"),
                              ": /links/developerPage: must be an https:// address"},
                         Case{edited("\"siblingPage\"", "\"siblingPages\""), ": /links/siblingPages: unknown key"},
-                        Case{edited("\"houseCards\": true", "\"houseCards\": \"yes\""), ": /adverts/houseCards: expected true or false"},
+                        Case{edited("\"houseCards\": false", "\"houseCards\": \"yes\""), ": /adverts/houseCards: expected true or false"},
                         Case{edited("\"https://social.brakmoor.example/brakmoorgames\"", "\"https://social.brakmoor.example/a b\""),
                              ": /links/socialPageWeb: spaces and control characters are not allowed"}}) {
     SCOPED_TRACE(c.expected);

@@ -103,7 +103,7 @@ TEST_P(TraceGolden, SameSeedAndScriptGiveTheRecordedTrace) {
 
 INSTANTIATE_TEST_SUITE_P(BattleFixtures, TraceGolden,
                          ::testing::Values(Fixture{"tutorial_every_lesson_map1.script", "1", "1800"},
-                                           Fixture{"tutorial_ignored_map1.script", "1", "1800"},
+                                           Fixture{"tutorial_ignored_map1.script", "1", "120"},
                                            Fixture{"miniguns_win_map2.script", "2", "1800"},
                                            Fixture{"miniguns_lasers_win_map3.script", "3", "1800"},
                                            Fixture{"miniguns_lose_map2.script", "2", "1800"},

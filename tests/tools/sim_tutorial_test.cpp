@@ -72,29 +72,23 @@ TEST(SimTutorial, FollowingEveryHandTeachesEveryLessonEndsWithTheAirStrikeAndWin
   EXPECT_EQ(lines.back()["prefs"]["NumberStar1"], 3);
 }
 
-// Never tapping the hand: the battle waits for the tutorial's patience, then plays on to its end.
-TEST(SimTutorial, IgnoringTheHandNeverHoldsTheBattleForGood) {
-  const auto lines = PlayMapOne("tutorial_ignored_map1.script");
-  double pausedSince = -1, longest = 0;
+// Never tapping the hand: the game stays paused under the tutorial with the hand and its caption up,
+// as long as the player waits; nothing gives the lessons up behind the player's back.
+TEST(SimTutorial, IgnoringTheHandKeepsItsPauseAndItsCaption) {
+  const auto lines = test::RunTrace({"--map", "1", "--seed", "1", "--script", Fixture("tutorial_ignored_map1.script"),
+                                     "--max-seconds", "120", "--trace", "-"});
+  int held = 0;
   for (const auto& l : lines) {
-    if (!l.contains("state")) continue;
-    const double t = l["t"];
-    if (l["state"]["timeScale"].get<double>() == 0) {
-      if (pausedSince < 0) pausedSince = t;
-      longest = std::max(longest, t - pausedSince);
-    } else {
-      pausedSince = -1;
-    }
+    if (!l.contains("state") || l["t"].get<double>() < 3) continue;
+    const auto& s = l["state"];
+    EXPECT_EQ(s["timeScale"], 0) << l["t"];
+    EXPECT_EQ(s["paused"], "Tutorial") << l["t"];
+    EXPECT_EQ(s["tutorial"]["hand"], "tutorial") << l["t"];
+    EXPECT_EQ(s["tutorial"].value("caption", ""), "Tap your minigun") << l["t"];
+    ++held;
   }
-  EXPECT_LE(longest, Tutorial::kGiveUpSeconds + 1);
-  const auto logs = test::LogsOf(lines);
-  EXPECT_NE(std::find(logs.begin(), logs.end(), "Tutorial skipped"), logs.end());
-  EXPECT_TRUE(lines.back()["prefs"].contains("NumberStar1") || lines.back()["prefs"].value("MapMax", 1) == 1);
-  const nlohmann::json* finalState = nullptr;
-  for (const auto& l : lines)
-    if (l.contains("state")) finalState = &l["state"];
-  ASSERT_TRUE(finalState);
-  EXPECT_TRUE((*finalState)["isEndGame"].get<bool>());  // won or lost, never left hanging
+  EXPECT_GE(held, 110);
+  for (const std::string& log : test::LogsOf(lines)) EXPECT_NE(log, "Tutorial skipped");
 }
 
 }  // namespace

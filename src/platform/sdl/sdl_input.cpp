@@ -25,6 +25,8 @@ std::optional<Key> KeyOf(SDL_Keycode sym, Uint16 mod, bool released) {
     case SDLK_PAGEDOWN: return Key::PageDown;
     case SDLK_SPACE: return Key::Space;
     case SDLK_F1: return Key::F1;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
     case SDLK_QUESTION: return Key::Question;
     // "?" is Shift and the slash key; its release counts whether Shift is still held or not.
     case SDLK_SLASH: return released || (mod & KMOD_SHIFT) ? std::optional<Key>(Key::Question) : std::nullopt;
