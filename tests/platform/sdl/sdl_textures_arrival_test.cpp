@@ -27,6 +27,9 @@ TEST(SdlTexturesArrival, APageMissingAtTheFirstLookIsLoadedOnceItArrivesAndABrok
     EXPECT_EQ(textures.Find("arrow").texture, nullptr);  // not here yet
     EXPECT_EQ(textures.Find("arrow").texture, nullptr);
     fs::rename(away, page);
+    bool changed = false;  // the renderer's frames look again for pages that had not arrived
+    for (int frame = 0; frame < 20 && !changed; ++frame) changed = textures.BeginFrame();
+    EXPECT_TRUE(changed);
     const SpriteRegion arrived = textures.Find("arrow");
     EXPECT_NE(arrived.texture, nullptr);
     EXPECT_FLOAT_EQ(arrived.u0, 0.5f);
@@ -38,6 +41,7 @@ TEST(SdlTexturesArrival, APageMissingAtTheFirstLookIsLoadedOnceItArrivesAndABrok
     textures.SetAtlasPath(manifest);
     EXPECT_EQ(textures.Find("arrow").texture, nullptr);
     WriteFixtureAtlas();
+    for (int frame = 0; frame < 20; ++frame) textures.BeginFrame();
     EXPECT_EQ(textures.Find("arrow").texture, nullptr);
   }
   Log::SetEchoToStderr(true);
