@@ -1,4 +1,4 @@
-// PayPrice: the battle's money against a price; execute mode takes it when it suffices.
+// PayPrice: the battle's money against a price; execute mode takes it.
 #include "battle/command_cost.h"
 
 #include "battle/game_controller.h"
@@ -11,7 +11,7 @@ CommandCost PayPrice(int price, CostMode mode) {
   GameController* gc = GameController::instan;
   if (!gc) return {price, 0, false};
   const CommandCost cost = CostAgainst(price, gc->GetMoney());
-  if (mode == CostMode::Execute && cost.Succeeded()) gc->AddMoney(-price);
+  if (mode == CostMode::Execute) gc->AddMoney(-price);
   return cost;
 }
 

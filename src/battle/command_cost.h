@@ -3,18 +3,17 @@
 
 namespace bm {
 
-// Test asks whether the battle's money covers a price and changes nothing; Execute asks the same and,
-// when it does, takes the price. The buy card's tint, the buy press, the drop of a dragged tower and
-// an upgrade ask in test mode; a tower put down and an upgrade begun pay in execute mode, the only
-// places that take money for a tower.
+// Test asks whether the battle's money covers a price and changes nothing; Execute takes the price
+// (after a test that succeeded; placing charges even below zero) and answers as the test did. The buy
+// card's tint, the buy press, the drop of a dragged tower and an upgrade ask in test mode; a tower put
+// down and an upgrade begun pay in execute mode, the only places that take money for a tower.
 enum class CostMode { Test, Execute };
 
 struct CommandCost {
   int price = 0;
   int money = 0;        // the money asked against
   bool battle = false;  // a battle was there to ask
-  // Nothing to pay always succeeds; a price needs a battle whose money covers it.
-  bool Succeeded() const { return price <= 0 || (battle && money >= price); }
+  bool Succeeded() const { return battle && money >= price; }
   explicit operator bool() const { return Succeeded(); }
 };
 

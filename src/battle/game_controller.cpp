@@ -1,6 +1,7 @@
 // GameController: one battle's map, money, health, labels, win and loss, stars, end panel and help hand.
 #include "battle/game_controller.h"
 #include "battle/battle_recorder.h"
+#include "battle/command_cost.h"
 
 #include <algorithm>
 #include <climits>
@@ -174,7 +175,7 @@ void GameController::DisplayMoneyEnoughBuyFire(int m) {
   Color poor = colorButtonFireNotMoney;
   poor.a = 1;
   for (const ButtonFireSprite& b : buttonFireSprite) {
-    Color c = m < b.moneyBuy ? poor : kWhite;
+    Color c = CostAgainst(b.moneyBuy, m) ? kWhite : poor;
     Tint(b.buttonBuyFire, c);
     Tint(b.moneyBuyFireText, c);
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "battle/command_cost.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
 #include "engine/engine.h"
@@ -108,7 +109,7 @@ void ButtonBuyBar::BuyFireCreacker8() {
 bool ButtonBuyBar::CheckMoney(int fireCreackerIdex) {
   if (GameController::isEndGame || !GameController::instan) return false;
   if (fireCreackerIdex < 0 || static_cast<size_t>(fireCreackerIdex) >= fireCreackerPrise.size()) return false;
-  if (GameController::instan->GetMoney() < fireCreackerPrise[static_cast<size_t>(fireCreackerIdex)]) return false;
+  if (!PayPrice(fireCreackerPrise[static_cast<size_t>(fireCreackerIdex)], CostMode::Test)) return false;
   return CreatAt(fireCreackerIdex) != nullptr;
 }
 
@@ -128,6 +129,7 @@ SceneObject* ButtonBuyBar::CreatObj(const std::string& obj, Vec3 posAppear) {
     PlacementLook look;
     look.radius = radiusPutFireCreacker;
     look.clipPut = clipPutFireCreacker;
+    if (i < fireCreackerPrise.size()) look.price = fireCreackerPrise[i];  // the drop asks the price rule again
     if (i < sphereSizeFireCreacker.size()) look.sphereDiameter = sphereSizeFireCreacker[i];
     return CreatePlacementObject(engine(), obj, posAppear, objectFireCreackerParent, look);
   }

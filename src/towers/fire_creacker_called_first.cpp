@@ -105,8 +105,9 @@ void FireCreackerCalledFirst::CallFireCreack(Vec3 /*posMouse*/) {
 
   const Vec3 here = object().position();
   const float moved = Vec2::Distance(posAppear.xy(), here.xy());
-  // The money is asked again at the drop: it may have fallen below the price during the drag.
-  if (valid && moved > kMinMoveDistance && fireCreackObject && PayPrice(price, CostMode::Test)) {
+  // The money is asked again at the drop: it may have fallen below the price during the drag (an item is free).
+  if (valid && moved > kMinMoveDistance && fireCreackObject &&
+      (price <= 0 || PayPrice(price, CostMode::Test))) {
     if (checkMoveObjDelegate) checkMoveObjDelegate();
     ++numberFireCracker;
     fireCreackObject->name = "FireCreacker" + std::to_string(numberFireCracker);

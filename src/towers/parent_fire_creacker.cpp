@@ -6,6 +6,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "battle/command_cost.h"
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
@@ -122,7 +123,7 @@ void ParentFireCreacker::Start() {
   }
   priceSell = At(priceSellEachLevel, 0);
   moneyUpLevel = At(moneyUpEachLevel, 0);
-  if (gc) gc->AddMoney(-At(moneyUpEachLevel, 0));  // the tower pays for itself
+  PayPrice(At(moneyUpEachLevel, 0), CostMode::Execute);  // the tower put down pays for itself
   if (textPhanTramUpLevel) textPhanTramUpLevel->text.clear();
   SphereFire();
   OnOffSphereFire(false);
@@ -508,9 +509,9 @@ void ParentFireCreacker::UpLevel() {
   GameController* gc = GameController::instan;
   if (isHellFiring || levelIndex > kTopUpgradeLevel || isUpleveling) return;
   const int price = At(moneyUpEachLevel, levelIndex);
-  if (!gc || gc->GetMoney() < price) return;
+  if (!gc || !PayPrice(price, CostMode::Test)) return;
   CallSoundSingle(clipUpLevel);
-  gc->AddMoney(-price);
+  PayPrice(price, CostMode::Execute);
   targetToFire.Reset();
   isUpleveling = true;
   isSmootRotation = true;

@@ -12,9 +12,8 @@
 namespace bm {
 namespace {
 
-TEST(CommandCost, TestModeOnlyAsksExecuteTakesWhatTheMoneyCovers) {
-  EXPECT_FALSE(PayPrice(10, CostMode::Execute)) << "no battle: nothing to pay with";
-  EXPECT_TRUE(PayPrice(0, CostMode::Test)) << "nothing to pay always succeeds";
+TEST(CommandCost, TestModeOnlyAsksExecuteTakesThePrice) {
+  EXPECT_FALSE(PayPrice(0, CostMode::Execute)) << "no battle: nothing to pay with";
 
   Log::SetEchoToStderr(false);
   Engine engine;
@@ -26,9 +25,9 @@ TEST(CommandCost, TestModeOnlyAsksExecuteTakesWhatTheMoneyCovers) {
     int moneyAfter;
   };
   const std::vector<Case> cases{
-      {100, 70, CostMode::Test, true, 100},     {100, 70, CostMode::Execute, true, 30},
-      {70, 70, CostMode::Execute, true, 0},     {69, 70, CostMode::Execute, false, 69},
-      {69, 70, CostMode::Test, false, 69},      {-5, 0, CostMode::Execute, true, -5},
+      {100, 70, CostMode::Test, true, 100}, {100, 70, CostMode::Execute, true, 30},
+      {70, 70, CostMode::Test, true, 70},   {69, 70, CostMode::Test, false, 69},
+      {-5, 0, CostMode::Test, false, -5},   {10, 80, CostMode::Execute, false, -70},  // placing charges below zero
   };
   for (const Case& c : cases) {
     gc->money = c.money;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_fixture.h"
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
 #include "engine/camera.h"
@@ -15,7 +16,9 @@
 #include "engine/scene_object.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_probe.h"
+#include "battle_ui/buy_bar.h"
 #include "towers/fire_creacker_called_first.h"
+#include "towers/parent_fire_creacker.h"
 
 namespace bm {
 namespace {
@@ -194,6 +197,49 @@ TEST(TowerPlacement, ADropAfterTheMoneyFellBelowThePricePlacesNothingAndTakesNot
   b.driver.Steps(3);
   EXPECT_EQ(b.Placed().size(), 1u);
   EXPECT_EQ(b.gc->GetMoney(), 0);
+}
+
+// The same in the assembled battle: a minigun dragged from its card while its price is spent elsewhere.
+TEST(TowerPlacement, InTheBattleADropBelowThePricePlacesNothingAndTakesNothing) {
+  test::Battle b({.map = 2, .seed = 7});
+  Camera* ui = b.engine.Find("CameraButton")->GetComponent<Camera>();
+  const Vec2 card = ui->WorldToScreenPoint(b.engine.Find("Button_BuyFireCreacker1")->position()).xy();
+  const Vec2 spot = b.engine.mainCamera()->WorldToScreenPoint({2.0f, 3.75f, 0}).xy();  // a suggested spot
+  GameController* gc = GameController::instan;
+  ASSERT_TRUE(gc && ButtonBuyBar::instan);
+  auto towersPlaced = [&] {
+    int n = 0;
+    for (const auto& root : b.engine.roots()) {
+      std::vector<ParentFireCreacker*> found;
+      root->GetComponentsInChildren(found, false);
+      for (ParentFireCreacker* t : found) n += t->object().GetComponentInParent<FireCreackerCalledFirst>() == nullptr;
+    }
+    return n;
+  };
+  b.driver.PointerDown(card);
+  b.driver.Steps(2);
+  ASSERT_NE(b.engine.FindWithTag(FireCreackerCalledFirst::kTagToBuy), nullptr) << "the drag began with the money";
+  b.driver.PointerMove(spot);
+  b.driver.Steps(2);
+  const int price = ButtonBuyBar::instan->fireCreackerPrise[0];
+  gc->AddMoney(price - 1 - gc->GetMoney());  // one short of the price
+  const int money = gc->GetMoney();
+  b.driver.PointerUp(spot);
+  b.driver.Steps(3);
+  EXPECT_EQ(b.engine.FindWithTag(FireCreackerCalledFirst::kTagToBuy), nullptr);
+  EXPECT_EQ(towersPlaced(), 0);
+  EXPECT_EQ(gc->GetMoney(), money);
+
+  gc->AddMoney(1);  // the price exactly: the same drag places the minigun and pays for it
+  b.driver.PointerDown(card);
+  b.driver.Steps(2);
+  b.driver.PointerMove(spot);
+  b.driver.Steps(2);
+  b.driver.PointerUp(spot);
+  b.driver.Steps(3);
+  EXPECT_EQ(towersPlaced(), 1);
+  EXPECT_EQ(gc->GetMoney(), 0);
+  GameController::isEndGame = false;
 }
 
 TEST(TowerPlacement, LandAndTowerTestsTintAndRefuse) {
