@@ -10,6 +10,7 @@
 #include "engine/picking.h"
 #include "engine/scene_object.h"
 #include "sound/sound_manager.h"
+#include "towers/fire_creacker_called_first.h"
 
 namespace bm {
 namespace {

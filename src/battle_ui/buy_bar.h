@@ -7,7 +7,6 @@
 
 #include "engine/presentation.h"
 #include "engine/singleton.h"
-#include "towers/fire_creacker_called_first.h"
 
 namespace bm {
 

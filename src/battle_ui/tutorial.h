@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/tutorial_steps.h"
 #include "engine/layers.h"
 #include "engine/math.h"
 #include "engine/routine.h"
@@ -14,8 +15,6 @@
 
 namespace bm {
 
-// Lesson notifications sent by the towers and the panel.
-enum class TypeTutorial { ChoseFirecracker = 0, Update = 1, Updated = 2, Hellfire = 3, Hellfired = 4, Chosetarget = 5, Chosetargeted = 6 };
 
 class Tutorial : public Singleton<Tutorial> {
  public:

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "battle/game_controller.h"
+#include "battle_ui/tutorial.h"
 #include "enemies/enemy.h"
 #include "engine/engine.h"
 #include "engine/log.h"

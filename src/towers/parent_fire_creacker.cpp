@@ -11,6 +11,7 @@
 #include "battle/game_controller.h"
 #include "battle_ui/button_game.h"
 #include "battle_ui/menu_button_parameter.h"
+#include "battle_ui/tutorial.h"
 #include "enemies/enemy.h"
 #include "engine/engine.h"
 #include "engine/log.h"

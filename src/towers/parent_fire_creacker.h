@@ -6,7 +6,7 @@
 #include <vector>
 #include <string_view>
 
-#include "battle_ui/tutorial.h"
+#include "battle/tutorial_steps.h"
 #include "engine/camera.h"
 #include "engine/circle_query_cache.h"
 #include "engine/component.h"
