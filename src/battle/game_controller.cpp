@@ -223,13 +223,9 @@ void GameController::YouWin() {
   isWinDone = true;
   isEndGame = true;
   Prefs& prefs = engine().prefs();
-  int next = mapIndex + 1;
-  if (next >= StoredMapMax(prefs, 2)) {
-    prefs.SetInt("MapMax", next);
-    if (OnlineManager::instan && !Replays().watching) OnlineManager::instan->RankSubmitScore(leaderboardId, next);
-  }
-  // The stars are stored with "MapMax", at the win: leaving before the panel shows keeps them.
-  prefs.SetInt("NumberStar" + std::to_string(mapIndex), StarCount(helth, helthDefault));
+  // The progress records the unlock and the stars together, at the win.
+  if (StoreWin(prefs, mapIndex, StarCount(helth, helthDefault)) && OnlineManager::instan && !Replays().watching)
+    OnlineManager::instan->RankSubmitScore(leaderboardId, mapIndex + 1);
   UnlockAchievement(mapIndex);
   Invoke(&GameController::DelayYouWin, timeEndGame);
 }

@@ -36,7 +36,7 @@ EnemyMoveController* Waves() {
 }
 
 bool TutorialOwnsMap1() {
-  return GameController::instan && GameController::instan->mapIndex == 1 && Tutorial::instan &&
+  return GameController::instan && IsTutorialMap(GameController::instan->mapIndex) && Tutorial::instan &&
          Tutorial::instan->isTutorial;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/scene_object.h"
 #include "sound/sound_manager.h"
 #include "towers/fire_creacker_called_first.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -32,7 +33,7 @@ int MapIndex() { return GameController::instan ? GameController::instan->mapInde
 void ButtonBuyBar::Awake() { ClaimInstan(); }
 
 void ButtonBuyBar::Start() {
-  if (MapIndex() == 1) time100FireCreacker8 = kTime100FlyTutorial;
+  if (IsTutorialMap(MapIndex())) time100FireCreacker8 = kTime100FlyTutorial;
   SetMapOpenFireCreacker(MapIndex());
   if (textureButtonBomb) textureButtonBomb->color = ColorNotReady();
   if (textureButtonFly) textureButtonFly->color = ColorNotReady();
@@ -89,7 +90,7 @@ void ButtonBuyBar::BuyTower(int index) {
 void ButtonBuyBar::BuyFireCreacker1() { BuyTower(0); }
 void ButtonBuyBar::BuyFireCreacker2() {
   // On the tutorial map the slow tower waits until the help hand is off.
-  if (MapIndex() == 1 && !(GameController::instan && GameController::instan->isOffHand)) return;
+  if (IsTutorialMap(MapIndex()) && !(GameController::instan && GameController::instan->isOffHand)) return;
   BuyTower(1);
 }
 void ButtonBuyBar::BuyFireCreacker3() { BuyTower(2); }

@@ -16,6 +16,7 @@
 #include "engine/picking.h"
 #include "engine/random.h"
 #include "towers/fire_creacker_called_first.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -67,7 +68,7 @@ Routine VibrateCamera::Vibrate() {
 
 void CameraController::Start() {
   GameController* gc = GameController::instan;
-  if (gc && gc->mapIndex == 1) {
+  if (gc && IsTutorialMap(gc->mapIndex)) {
     gc->isOffHand = false;
     Invoke(&CameraController::SetPositionHand, kHandDelay);
   } else if (gc) {
@@ -134,7 +135,7 @@ float CameraController::FingerDistance() const {
 void CameraController::Update() {
   if (!cameraView || !cameraZoom) return;
   GameController* gc = GameController::instan;
-  const bool tutorialMap = gc && gc->mapIndex == 1;
+  const bool tutorialMap = gc && IsTutorialMap(gc->mapIndex);
   if (tutorialMap && Tutorial::instan && Tutorial::instan->isTutorial) {
     // Held at home, position and zoom, so that every hand points where the player can tap.
     cameraZoom->SetLocalPosition({0, 0, kCameraZ});

@@ -18,6 +18,7 @@
 #include "engine/scene_object.h"
 #include "towers/fire_straight.h"
 #include "towers/parent_fire_creacker.h"
+#include "util/stored_values.h"
 #include "util/time_util.h"
 
 namespace bm {
@@ -60,7 +61,7 @@ void Tutorial::Start() {
   isTutorialFinish = false;
   ParentFireCreacker::numberFireCrackerCurrent = 0;
   FireCrackerNormal::clickIndex = 0;
-  if (!GameController::instan || GameController::instan->mapIndex != 1) {
+  if (!GameController::instan || !IsTutorialMap(GameController::instan->mapIndex)) {
     engine().Destroy(&object());
     return;
   }

@@ -15,6 +15,7 @@
 #include "services/online_manager.h"
 #include "services/service_config.h"
 #include "sound/sound_scene_begin.h"
+#include "util/stored_values.h"
 #include "util/time_util.h"
 
 namespace bm {
@@ -42,7 +43,7 @@ int ButtonSceneBegin::MapNumberOf(const std::string& name) {
 
 bool ButtonSceneBegin::MapOpen(const Prefs& prefs, int d, int mapCount) {
   if (d < 1 || d > mapCount) return false;
-  return d <= ControllerSeneBegin::UnlockedIcon(prefs.GetInt("MapMax", 1), mapCount + 1);
+  return d <= UnlockedMap(prefs, mapCount + 1);
 }
 
 void ButtonSceneBegin::Start() {

@@ -6,19 +6,20 @@
 #include "engine/engine.h"
 #include "engine/prefs.h"
 #include "engine/presentation.h"
+#include "util/stored_values.h"
 
 namespace bm {
 
 int ControllerSeneBegin::UnlockedIcon(int mapMax, int icons) { return std::clamp(mapMax, 1, std::max(1, icons)); }
 
-int ControllerSeneBegin::StarsShown(int stored) { return std::clamp(stored, 1, 3); }
+int ControllerSeneBegin::StarsShown(int stored) { return StarsToShow(stored); }
 
 SceneObject* ControllerSeneBegin::Icon(int number) const {
   if (!objectSelectMap || number < 1 || number > iconCount) return nullptr;
   return objectSelectMap->GetChild(static_cast<size_t>(number - 1));
 }
 
-int ControllerSeneBegin::Unlocked() const { return UnlockedIcon(engine().prefs().GetInt("MapMax", 1), iconCount); }
+int ControllerSeneBegin::Unlocked() const { return UnlockedMap(engine().prefs(), iconCount); }
 
 void ControllerSeneBegin::Start() {
   PosTarget();
@@ -43,7 +44,7 @@ void ControllerSeneBegin::DisPlayStar() {
     SceneObject* icon = Icon(i);
     if (!icon) continue;
     if (auto* s = icon->GetComponent<SpriteRenderer>()) s->sprite = spriteMapFinished;
-    const int stars = StarsShown(prefs.GetInt("NumberStar" + std::to_string(i), 1));
+    const int stars = StarsShown(StoredStars(prefs, i, 1));
     if (SceneObject* row = icon->GetChild(0))
       if (auto* s = row->GetComponent<SpriteRenderer>(); s && static_cast<size_t>(stars) <= spriteStar.size())
         s->sprite = spriteStar[static_cast<size_t>(stars - 1)];

@@ -22,7 +22,7 @@ constexpr float kSlackPixels = 12;
 
 // A map is won once it has stars or a later map is open.
 bool Won(Prefs& prefs, int map) {
-  return prefs.GetInt("NumberStar" + std::to_string(map), 0) > 0 || map < StoredMapMax(prefs, 1);
+  return MapWon(prefs, map);
 }
 
 }  // namespace

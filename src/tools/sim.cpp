@@ -56,6 +56,7 @@
 #include "services/service_overlay.h"
 #include "scenes/tower_data.h"
 #include "tools/bot.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -393,7 +394,7 @@ nlohmann::json MenuStateOf(Engine& engine) {
   ControllerSeneBegin* marks = marksObject ? marksObject->GetComponent<ControllerSeneBegin>() : nullptr;
   if (!marks || !marks->objectSelectMap) return m;
   m["listX"] = Num(marks->objectSelectMap->position().x);
-  const int unlocked = ControllerSeneBegin::UnlockedIcon(engine.prefs().GetInt("MapMax", 1), marks->iconCount);
+  const int unlocked = UnlockedMap(engine.prefs(), marks->iconCount);
   nlohmann::json icons = nlohmann::json::array();
   for (int n = 1; n <= marks->iconCount; ++n) {
     SceneObject* icon = marks->objectSelectMap->GetChild(static_cast<size_t>(n - 1));

@@ -14,6 +14,7 @@
 #include "sound/sound_manager.h"
 #include "towers/bomb.h"
 #include "towers/parent_fire_creacker.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -50,7 +51,7 @@ void FlyCallFirst::CallFireCreack(Vec3 posMouse) {
   }
   if (checkMoveObjDelegate) checkMoveObjDelegate();
   GameController* gc = GameController::instan;
-  if (gc && gc->mapIndex == 1 && Tutorial::instan && Tutorial::instan->isTutorialFinish &&
+  if (gc && IsTutorialMap(gc->mapIndex) && Tutorial::instan && Tutorial::instan->isTutorialFinish &&
       fireCreackObject->name == kTutorialPlaneName)
     Tutorial::instan->OffHandFly();
   SceneObject* plane = fireCreackObject;

@@ -10,6 +10,7 @@
 #include "engine/picking.h"
 #include "engine/shape_renderer.h"
 #include "sound/sound_manager.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -19,7 +20,7 @@ EnemyMoveController* Waves() {
   return EnemyMoveController::instan;
 }
 
-bool OnTutorialMap() { return GameController::instan && GameController::instan->mapIndex == 1; }
+bool OnTutorialMap() { return GameController::instan && IsTutorialMap(GameController::instan->mapIndex); }
 
 constexpr int kPreviewOrderLift = 20;
 
@@ -125,7 +126,7 @@ void FireCreackerCalledFirst::CallFireCreack(Vec3 /*posMouse*/) {
 void FireCreackerCalledFirst::EndDrag() {
   if (SceneObject* l = land.get()) l->SetActive(false);
   GameController* gc = GameController::instan;
-  if (gc && !gc->isOffHand && !check && gc->mapIndex == 1) gc->OnHandTest();
+  if (gc && !gc->isOffHand && !check && IsTutorialMap(gc->mapIndex)) gc->OnHandTest();
   engine().Destroy(&object());
 }
 

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "sound/sound_manager.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -39,7 +40,7 @@ struct TargetLost {
   }
 };
 
-bool OnMapOne() { return GameController::instan && GameController::instan->mapIndex == 1; }
+bool OnMapOne() { return GameController::instan && IsTutorialMap(GameController::instan->mapIndex); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "sound/sound_manager.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -90,7 +91,7 @@ Enemy* ParentFireCreacker::EnemyOf(SceneObject* o) {
 }
 float ParentFireCreacker::DamageNow() const { return At(damagePerLevel, levelIndex); }
 float ParentFireCreacker::RangeNow() const { return At(sphereGunPerLevel, levelIndex); }
-bool ParentFireCreacker::OnTutorialMap() const { return GameController::instan && GameController::instan->mapIndex == 1; }
+bool ParentFireCreacker::OnTutorialMap() const { return GameController::instan && IsTutorialMap(GameController::instan->mapIndex); }
 bool ParentFireCreacker::TutorialActive() const { return Tutorial::instan && Tutorial::instan->isTutorial; }
 
 // ---------------------------------------------------------------- start
