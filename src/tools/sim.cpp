@@ -1,7 +1,10 @@
 // brakmoor-sim: options, the script of timed actions, the headless run and the JSON-lines trace.
 //
-// Sections: options | script | trace | run
+// Sections: options | run | the pause property. The script is read in sim_script.cpp, the trace
+// written in sim_trace.cpp.
 #include "tools/sim.h"
+
+#include "tools/sim_parts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -59,9 +62,10 @@
 #include "util/stored_values.h"
 
 namespace bm {
-namespace {
 
-constexpr int kFramesPerSecond = 50;
+using namespace sim_detail;
+
+namespace {
 constexpr int kShotWidth = 854, kShotHeight = 480;  // the reference screen
 constexpr float kFrameSeconds = 1.0f / kFramesPerSecond;
 
@@ -130,12 +134,6 @@ const char* kUsage =
     "                     player's recovery, checking every frame that the clock stops exactly\n"
     "                     while a pause owner holds it and shows why; prints the figure\n";
 
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc{} && ptr == end;
-}
 
 bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -211,372 +209,6 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
     }
   }
   return true;
-}
-
-// ---------------------------------------------------------------- script
-
-struct Action {
-  double seconds = 0;
-  std::string name;
-  std::vector<std::string> args;
-  int line = 0;
-};
-
-bool AllNumbers(const std::vector<std::string>& args, size_t from, size_t count) {
-  if (args.size() != from + count) return false;
-  for (size_t i = from; i < args.size(); ++i) {
-    float x = 0;
-    if (!ParseNumber(args[i], x) || !std::isfinite(x)) return false;
-  }
-  return true;
-}
-
-// A script's key name to the engine's key: "f1", "space", "?", or one letter or digit; nothing if unknown.
-std::optional<Key> KeyCodeOf(const std::string& name) {
-  if (name == "f1") return Key::F1;
-  if (name == "space") return Key::Space;
-  if (name == "?") return Key::Question;
-  if (name.size() == 1 && KeyOfChar(name[0]) != Key::Count) return KeyOfChar(name[0]);
-  return std::nullopt;
-}
-
-// Empty when the action and its arguments are well formed, else the reason.
-std::string CheckAction(const Action& a) {
-  const auto& v = a.args;
-  if (IsPointerAction(a.name)) return CheckReplayAction({a.seconds, a.name, a.args});
-  if (a.name == "wave") return v.empty() ? "" : "wave takes no arguments";
-  if (a.name == "timescale") {
-    float x = 0;
-    return v.size() == 1 && ParseNumber(v[0], x) && x >= 0 && x <= 100 ? "" : "timescale needs one number from 0 to 100";
-  }
-  if (a.name == "tap") return AllNumbers(v, 0, 2) ? "" : "tap needs a world point X Y";
-  if (a.name == "tapscreen") return AllNumbers(v, 0, 2) ? "" : "tapscreen needs a screen pixel PX PY";
-  if (a.name == "drag") return AllNumbers(v, 0, 4) ? "" : "drag needs two world points X1 Y1 X2 Y2";
-  if (a.name == "key") return v.size() == 1 && (v[0] == "back" || KeyCodeOf(v[0])) ? "" : "key needs back, f1 or one letter, digit or ?";
-  if (a.name == "pan") return AllNumbers(v, 0, 4) ? "" : "pan needs two screen pixels PX1 PY1 PX2 PY2";
-  if (a.name == "pinch") return AllNumbers(v, 0, 4) ? "" : "pinch needs a screen centre CX CY and two finger distances D1 D2";
-  if (a.name == "button") return !v.empty() ? "" : "button needs an object name";
-  if (a.name == "video")
-    return v.size() == 1 && (v[0] == "finished" || v[0] == "skipped" || v[0] == "failed") ? "" : "video needs finished, skipped or failed";
-  if (a.name == "buy") {
-    int k = 0;
-    return AllNumbers(v, 1, 2) && ParseNumber(v[0], k) && k >= 1 && k <= 8 ? "" : "buy needs a button 1 to 8 and a world point X Y";
-  }
-  return "unknown action '" + a.name + "'";
-}
-
-// One action line without its time ("buy 1 2.5 -1.75"), as a bot writes it; empty when well formed.
-std::string ParseActionText(const std::string& text, double seconds, Action& a) {
-  std::istringstream words(text);
-  a.seconds = seconds;
-  if (!(words >> a.name)) return "needs an action after the time";
-  for (std::string w; words >> w;) a.args.push_back(w);
-  return CheckAction(a);
-}
-
-bool ParseScriptText(const std::string& all, const std::string& path, std::vector<Action>& out, std::string& error) {
-  std::istringstream in(all);
-  std::string text;
-  int lineNo = 0;
-  double last = 0;
-  while (std::getline(in, text)) {
-    ++lineNo;
-    if (size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
-    std::istringstream words(text);
-    std::string when;
-    if (!(words >> when)) continue;
-    Action a;
-    a.line = lineNo;
-    std::string where = path + ":" + std::to_string(lineNo) + ": ";
-    if (!ParseNumber(when, a.seconds) || !(a.seconds >= 0)) return error = where + "needs a time in seconds first, not '" + when + "'", false;
-    if (a.seconds < last) return error = where + "actions must be in time order", false;
-    last = a.seconds;
-    if (!(words >> a.name)) return error = where + "needs an action after the time", false;
-    for (std::string w; words >> w;) a.args.push_back(w);
-    std::string bad = CheckAction(a);
-    if (!bad.empty()) return error = where + bad, false;
-    out.push_back(std::move(a));
-  }
-  return true;
-}
-
-bool ParseScript(const std::string& path, std::vector<Action>& out, std::string& error) {
-  std::string why;
-  std::optional<std::string> text = ReadDataFile(path, why);
-  if (!text) return error = why + " (the script)", false;
-  return ParseScriptText(*text, path, out, error);
-}
-
-// ---------------------------------------------------------------- trace
-
-class Trace {
- public:
-  explicit Trace(std::ostream* out) : out_(out) {}
-  // A trace that could not be written in full (a full disk): the run must not pass for a good one.
-  bool Failed() const { return out_ && !*out_; }
-  bool Finish() {
-    if (out_) out_->flush();
-    return !Failed();
-  }
-  void Line(uint64_t frame, nlohmann::json body) {
-    if (!out_ || !*out_) return;
-    nlohmann::json line = {{"t", static_cast<double>(frame) / kFramesPerSecond}, {"frame", frame}};
-    line.update(body);
-    // Log lines may carry any bytes (an object name from a script, a file path): bytes that are
-    // not UTF-8 are written as U+FFFD instead of stopping the run.
-    *out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  }
-
- private:
-  std::ostream* out_;
-};
-
-std::string TextOf(const TextLabel* label) { return label ? label->text : ""; }
-
-// A float as the double with the same shortest text (0.02f prints 0.02, not 0.0199999995529651).
-double Num(float v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  double d = 0;
-  if (ec == std::errc{}) std::from_chars(buf, end, d);
-  return d;
-}
-
-// Where a shown hand's tip is on the screen, in pixels from the top-left as in a screenshot.
-nlohmann::json HandPixel(Engine& engine, const SceneObject* hand) {
-  const SceneObject* uiObject = engine.Find("CameraButton");
-  Camera* cam = hand->layer() == layer::UI && uiObject ? uiObject->GetComponent<Camera>() : engine.mainCamera();
-  if (!cam) return nullptr;
-  const Vec3 p = cam->WorldToScreenPoint(hand->position());
-  return {Num(p.x), Num(engine.screenSize.y - p.y)};
-}
-
-// The first map's tutorial: its step, flags, the hand that shows and where, and the pause owner.
-nlohmann::json TutorialStateOf(Engine& engine) {
-  const Tutorial* t = Tutorial::instan;
-  const GameController* gc = GameController::instan;
-  nlohmann::json s = {{"clickIndex", FireCrackerNormal::clickIndex},
-                      {"isTutorial", t && t->isTutorial},
-                      {"isTutorialFinish", t && t->isTutorialFinish},
-                      {"isAddFireCracker", t && t->isAddFireCracker},
-                      {"isTutoFly", t && t->isTutoFly},
-                      {"pause", ButtonGame::instan ? ButtonGame::instan->typePauseOld : ""}};
-  if (t && t->obj_Hand && t->obj_Hand->activeInHierarchy()) {
-    s["hand"] = "tutorial";
-    s["handAt"] = HandPixel(engine, t->obj_Hand);
-    s["handOn"] = t->HandMarker() ? t->HandMarker()->name : "map";
-  } else if (gc && gc->objHand && gc->objHand->activeInHierarchy()) {
-    s["hand"] = "help";
-    s["handAt"] = HandPixel(engine, gc->objHand);
-  } else {
-    s["hand"] = "";
-  }
-  if (t && t->obj_Caption && t->obj_Caption->activeInHierarchy())
-    if (const auto* label = t->obj_Caption->GetComponent<TextLabel>()) s["caption"] = label->text;
-  return s;
-}
-
-// The menu as the player sees it: the list open or not, the pop-up, the list's place and every icon.
-nlohmann::json MenuStateOf(Engine& engine) {
-  nlohmann::json m = nlohmann::json::object();
-  SceneObject* menuObject = engine.Find(menu_names::kButtonSceneBegin);
-  ButtonSceneBegin* menu = menuObject ? menuObject->GetComponent<ButtonSceneBegin>() : nullptr;
-  m["title"] = engine.Find("ButtonPlay") != nullptr;  // the title screen with its play button shows
-  m["listOpen"] = SetAnimationNextScene::instan && SetAnimationNextScene::instan->isSelectMap;
-  std::string pob = "hidden";
-  if (menu && !menu->PobUpHidden())
-    pob = menu->pobUp && menu->posAppearPobUp && Vec3::Distance(menu->pobUp->position(), menu->posAppearPobUp->position()) < 0.001f
-              ? "shown"
-              : "moving";
-  m["pobUp"] = pob;
-  m["fullBanners"] = menu ? menu->fullBannerCount : 0;
-  SceneObject* marksObject = engine.Find("ControllerSeneBegin");
-  ControllerSeneBegin* marks = marksObject ? marksObject->GetComponent<ControllerSeneBegin>() : nullptr;
-  if (!marks || !marks->objectSelectMap) return m;
-  m["listX"] = Num(marks->objectSelectMap->position().x);
-  const int unlocked = UnlockedMap(engine.prefs(), marks->iconCount);
-  nlohmann::json icons = nlohmann::json::array();
-  for (int n = 1; n <= marks->iconCount; ++n) {
-    SceneObject* icon = marks->objectSelectMap->GetChild(static_cast<size_t>(n - 1));
-    if (!icon) break;
-    const auto* look = icon->GetComponent<SpriteRenderer>();
-    const auto* row = icon->GetChild(0) ? icon->GetChild(0)->GetComponent<SpriteRenderer>() : nullptr;
-    int stars = 0;
-    for (size_t k = 0; row && k < marks->spriteStar.size(); ++k)
-      if (row->sprite == marks->spriteStar[k]) stars = static_cast<int>(k) + 1;
-    const bool atTarget = marks->objectTarget && Vec3::Distance(marks->objectTarget->position(), icon->position()) < 0.5f;
-    icons.push_back({{"name", icon->name}, {"finished", look && look->sprite == marks->spriteMapFinished}, {"stars", stars},
-                     {"target", atTarget && look && look->sprite == marks->spriteMapTarget}, {"locked", n > unlocked}});
-  }
-  m["icons"] = icons;
-  return m;
-}
-
-// Towers in scene order, as a full search would find them, without walking into the enemies
-// (ten thousand pooled trees that never hold a tower).
-void CollectTowers(const SceneObject& o, std::vector<ParentFireCreacker*>& out) {
-  if (o.CompareTag("Enemy")) return;
-  for (const auto& c : o.components())
-    if (auto* t = dynamic_cast<ParentFireCreacker*>(c.get())) out.push_back(t);
-  for (size_t i = 0; i < o.ChildCount(); ++i) CollectTowers(*o.GetChild(i), out);
-}
-
-nlohmann::json StateOf(Engine& engine) {
-  nlohmann::json s = nlohmann::json::object();
-  s["scene"] = engine.sceneName();
-  if (engine.sceneName() == "Menu") s["menu"] = MenuStateOf(engine);
-  GameController* gc = GameController::instan;
-  EnemyMoveController* emc = EnemyMoveController::instan;
-  s["money"] = gc ? gc->money : 0;
-  s["helth"] = gc ? gc->helth : 0;
-  s["wave"] = gc ? TextOf(gc->labelWave) : "";
-  bool countdownShown = gc && gc->labelCountTimeNextWave && gc->labelCountTimeNextWave->object().activeInHierarchy();
-  s["countdown"] = countdownShown ? TextOf(gc->labelCountTimeNextWave) : "";
-  s["enemiesOnMap"] = emc && emc->enemyObjects ? emc->enemyObjects->ChildCount() : 0;
-  s["enemiesToWalk"] = emc ? emc->numberEnemyInWave : 0;
-  int slowed = 0, hurt = 0;
-  for (size_t i = 0; emc && emc->enemyObjects && i < emc->enemyObjects->ChildCount(); ++i)
-    if (const Enemy* en = emc->enemyObjects->GetChild(i)->GetComponent<Enemy>()) {
-      slowed += en->heart > 0 && (en->speedMove < en->speedMoveDefault - 0.01f || en->isSlowAll) ? 1 : 0;
-      hurt += en->heart > 0 && en->heart < en->heartMax ? 1 : 0;
-    }
-  s["slowed"] = slowed;  // enemies on the map walking slower than their own speed
-  s["hurt"] = hurt;      // live enemies on the map below their full health
-  s["isEndGame"] = GameController::isEndGame;
-  s["waveButton"] = ButtonGame::instan && ButtonGame::instan->isWaveButtonOn;
-  s["timeScale"] = Num(engine.time.timeScale);
-  nlohmann::json towers = nlohmann::json::array();
-  for (const auto& root : engine.roots()) {
-    std::vector<ParentFireCreacker*> found;
-    CollectTowers(*root, found);
-    for (ParentFireCreacker* t : found) {
-      SceneObject& o = t->object();
-      if (o.GetComponentInParent<FireCreackerCalledFirst>()) continue;  // still being dragged
-      Vec3 p = o.position();
-      towers.push_back({{"name", o.name}, {"kind", o.templateName()}, {"level", t->levelIndex}, {"mode", t->nameTargetOldRotate},
-                        {"x", Num(p.x)}, {"y", Num(p.y)}, {"hellFire", t->hellFire}, {"isHellFiring", t->isHellFiring},
-                        {"isUpleveling", t->isUpleveling}, {"active", o.activeInHierarchy()},
-                        {"upgradePercent", t->textPhanTramUpLevel ? t->textPhanTramUpLevel->text : ""}});
-    }
-  }
-  s["towers"] = towers;
-  if (Camera* cam = engine.mainCamera()) {
-    Vec3 p = cam->object().position();
-    s["camera"] = {{"x", Num(p.x)}, {"y", Num(p.y)}, {"size", Num(cam->orthographicSize)}};
-  }
-  if (MenuButtonParameter* panel = MenuButtonParameter::instan) {
-    nlohmann::json labels = nlohmann::json::object();
-    auto put = [&](const char* key, const TextLabel* label) {
-      if (label) labels[key] = label->text;
-    };
-    put("name", panel->textName);
-    put("damage", panel->textDamageNumber);
-    put("damageUp", panel->textDamageUpNumber);
-    put("speedFire", panel->textSpeedFireNumber);
-    put("speedFireUp", panel->textSpeedFireNumberUp);
-    put("sell", panel->textPriseSell);
-    put("upgrade", panel->textUpgrade);
-    put("hellFire", panel->textHellFire);
-    put("multiDamageHellfire", panel->textMultilDamageHellfire);
-    bool shown = panel->menuButton && panel->posMenuButtonAppear &&
-                 Vec3::Distance(panel->menuButton->position(), panel->posMenuButtonAppear->position()) < 0.05f;
-    s["panel"] = {{"shown", shown}, {"labels", labels}};
-  }
-  if (ButtonBuyBar* bar = ButtonBuyBar::instan) {
-    s["bombs"] = bar->numberFC7;
-    s["bombPercent"] = bar->percentFC7;
-    s["airStrikePercent"] = bar->percentageFireFight;
-    s["isFlight"] = bar->isFlight;
-    // The cards as drawn: the price or charge label, and whether the card takes a press (a locked
-    // card has no tap box and still wears its cover).
-    nlohmann::json cards = nlohmann::json::array();
-    for (size_t i = 0; i < bar->positionBuyFireCreacker.size(); ++i) {
-      const SceneObject* card = bar->positionBuyFireCreacker[i];
-      const SceneObject* label = card && card->parent() ? card->parent()->Find("PriceBuyFireCreacker" + std::to_string(i + 1)) : nullptr;
-      cards.push_back({{"label", label ? TextOf(label->GetComponent<TextLabel>()) : ""},
-                       {"open", card && card->GetComponent<Collider3D>() != nullptr}});
-    }
-    s["buyBar"] = cards;
-  }
-  s["tutorial"] = TutorialStateOf(engine);
-  if (ReplayWatch::Active()) {
-    const SceneObject* hand = engine.Find(watch_names::kGhostHand);
-    s["watch"] = {{"speed", ReplayWatch::speed()}, {"paused", ReplayWatch::paused()}, {"steps", ReplayWatch::steps()},
-                  {"caption", ReplayWatch::caption()}, {"hand", hand && hand->activeInHierarchy()}};
-    if (hand && hand->activeInHierarchy()) s["watch"]["handAt"] = HandPixel(engine, hand);
-  }
-  if (ButtonGame* controls = ButtonGame::instan) {
-    s["paused"] = controls->typePauseOld;
-    s["timeScaleFaster"] = Num(controls->timeScaleFaster);
-  }
-  if (ServiceOverlay* overlay = ServiceOverlay::instan) {
-    std::string card;
-    for (SceneObject* c : {overlay->houseCard, overlay->bonusCard, overlay->leaderboardPanel, overlay->achievementsPanel})
-      if (c && c->activeSelf()) card = c->name;
-    s["overlay"] = {{"card", card}, {"toast", overlay->toast && overlay->toast->activeSelf()}};
-    // An open leaderboard or achievements panel is traced with what it reads, in drawing order.
-    for (SceneObject* panel : {overlay->leaderboardPanel, overlay->achievementsPanel})
-      if (panel && panel->activeSelf()) {
-        std::vector<TextLabel*> labels;
-        panel->GetComponentsInChildren(labels);
-        nlohmann::json lines = nlohmann::json::array();
-        for (const TextLabel* l : labels)
-          if (!l->text.empty()) lines.push_back(l->text);
-        s["overlay"]["lines"] = lines;
-      }
-  }
-  if (gc && gc->youLose) {
-    nlohmann::json panel = {{"shown", gc->youLose->activeInHierarchy()}};
-    SceneObject* buttons = gc->youLose->GetChild(0) ? gc->youLose->GetChild(0)->GetChild(0) : nullptr;
-    nlohmann::json names = nlohmann::json::array();
-    for (size_t i = 0; buttons && i < buttons->ChildCount(); ++i) names.push_back(buttons->GetChild(i)->name);
-    panel["buttons"] = names;
-    int stars = 0;
-    SceneObject* row = gc->youLose->GetChild(1);
-    for (size_t i = 0; row && i < row->ChildCount(); ++i) stars += row->GetChild(i)->activeSelf() ? 1 : 0;
-    panel["stars"] = stars;
-    nlohmann::json watch = nlohmann::json::array();
-    for (const char* name : {watch_names::kButtonReplay, watch_names::kButtonShowMe})
-      if (const SceneObject* b = engine.Find(name); b && b->activeInHierarchy()) watch.push_back(name);
-    if (!watch.empty()) panel["watch"] = watch;  // the watch buttons beside the panel, when up
-    s["endPanel"] = panel;
-  }
-  return s;
-}
-
-nlohmann::json PrefsOf(Prefs& prefs) {
-  nlohmann::json p = nlohmann::json::object();
-  for (const auto& [key, value] : prefs.All()) {
-    if (const int* i = std::get_if<int>(&value))
-      p[key] = *i;
-    else
-      p[key] = Num(std::get<float>(value));
-  }
-  return p;
-}
-
-nlohmann::json AreaJson(const AreaData& a) {
-  if (a.circle) return {{"circle", {{"center", {Num(a.center.x), Num(a.center.y)}}, {"radius", Num(a.radius)}}}};
-  return {{"box", {{"center", {Num(a.center.x), Num(a.center.y)}}, {"size", {Num(a.size.x), Num(a.size.y)}}, {"angle", Num(a.angle)}}}};
-}
-
-// The map as the player sees it drawn: roads, building ground, tunnels and the suggested spots.
-nlohmann::json MapLineOf(const MapData& m) {
-  nlohmann::json spots = nlohmann::json::array();
-  for (Vec2 s : m.spots) spots.push_back({Num(s.x), Num(s.y)});
-  nlohmann::json roads = nlohmann::json::array(), land = nlohmann::json::array(), tunnels = nlohmann::json::array();
-  for (const RoadData& r : m.roads) {
-    nlohmann::json points = nlohmann::json::array();
-    for (Vec2 p : r.points) points.push_back({Num(p.x), Num(p.y)});
-    roads.push_back({{"points", points}, {"water", r.water}});
-  }
-  for (const AreaData& a : m.land) land.push_back(AreaJson(a));
-  for (const AreaData& a : m.tunnels) tunnels.push_back(AreaJson(a));
-  int groups = static_cast<int>(m.roads.size());
-  int perGroup = (m.index < 36 ? m.numberRoadRandom : 12) + 1;
-  return {{"map",
-           {{"index", m.index}, {"width", Num(m.size.x)}, {"height", Num(m.size.y)}, {"roadGroups", groups}, {"roads", groups * perGroup},
-            {"spots", spots}, {"roadPaths", roads}, {"land", land}, {"tunnels", tunnels}}}};
 }
 
 // ---------------------------------------------------------------- run
@@ -955,6 +587,97 @@ class ShowMeSource : public WatchSource {
 // A finished run's engine left for the process's exit; kept reachable so a leak checker does not count it.
 Engine* leftForExit = nullptr;
 
+// The bot decides on whole decision steps; each action is traced as the script line that replays it.
+void BotStep(Bot& bot, Engine& engine, InputQueue& input, Trace& trace, double now, uint64_t shown) {
+  const uint64_t botEvery = static_cast<uint64_t>(std::llround(kBotDecisionSeconds * kFramesPerSecond));
+  if (engine.time.frameCount == 0 || engine.time.frameCount % botEvery != 0 || GameController::isEndGame ||
+      ReplayWatch::Active())  // a watched battle is not the bot's
+    return;
+  nlohmann::json view = StateOf(engine);
+  view["enemies"] = VisibleEnemies();
+  for (const std::string& text : bot.Act(now, view)) {
+    char when[32];
+    std::snprintf(when, sizeof when, "%.2f", now);
+    Action a;
+    if (std::string bad = ParseActionText(text, now, a); !bad.empty()) {
+      Log::Warning("brakmoor-sim: the bot's action '" + text + "' is refused: " + bad);
+      continue;
+    }
+    trace.Line(shown, {{"script", std::string(when) + " " + text}});
+    Apply(a, engine, input, shown);
+  }
+}
+
+// The battle's own end, kept even after the battle has been left.
+struct BattleEnd {
+  bool seen = false, decided = false;
+  int health = 0, money = 0;
+};
+
+// The run's one closing line on standard error: the map, the time and how the battle ended.
+void TellRunEnd(std::ostream& err, int map, uint64_t shown, const BattleEnd& end) {
+  err << "brakmoor-sim: map " << map << ", " << static_cast<double>(shown) / kFramesPerSecond << " s, "
+      << (end.decided ? (end.health > 0 ? "won" : "lost") : end.seen ? "undecided" : "no battle")
+      << ", health " << end.health << ", money " << end.money << "\n";
+}
+
+// --replay FILE: the recorded battle's map, seed, actions and clock; false (told on err) when refused.
+bool ReadReplayInto(SimOptions& o, std::vector<Action>& script, std::optional<Replay>& replay, std::ostream& err) {
+  if (!o.scriptPath.empty() || !o.bot.empty() || o.scene != "battle") {
+    err << "brakmoor-sim: --replay plays a battle of its own: leave out --script, --bot and --scene (see --help)\n";
+    return false;
+  }
+  std::string error;
+  replay = ReadReplayFile(o.replayPath, Replays().dataVersion, error);
+  if (!replay) {
+    err << "brakmoor-sim: the replay is refused: " << error << "\n";
+    return false;
+  }
+  o.map = replay->map;
+  o.seed = replay->seed;
+  for (const ReplayAction& ra : replay->actions) script.push_back({ra.seconds, ra.name, ra.args, 0});
+  Replays().watching = true;
+  Replays().clock = replay->clock;
+  return true;
+}
+
+// --trace FILE|-: where the trace goes (nowhere without the option); false (told on err) when the file cannot be written.
+bool OpenTrace(const std::string& path, std::ostream& out, std::ofstream& file, std::ostream*& traceOut, std::ostream& err) {
+  if (path == "-") {
+    traceOut = &out;
+  } else if (!path.empty()) {
+    file.open(path, std::ios::trunc);
+    if (!file) {
+      err << "brakmoor-sim: " << path << ": cannot write the trace\n";
+      return false;
+    }
+    traceOut = &file;
+  }
+  return true;
+}
+
+// A replay plays on the recorded profile, in memory (nothing of it is stored), at the recorded screen.
+void UseRecordedProfile(Engine& engine, const Replay& replay) {
+  auto copy = std::make_unique<Prefs>();
+  for (const auto& [key, value] : replay.prefs) {
+    if (const int* i = std::get_if<int>(&value)) copy->SetInt(key, *i);
+    else copy->SetFloat(key, std::get<float>(value));
+  }
+  engine.SwapPrefs(std::move(copy));
+  engine.screenSize = replay.screen;
+  RecordedScreen() = replay.screen;
+  // The recorded pointer and fingers are fed apart, as they were seen.
+  engine.input.simulateMouseWithTouches = false;
+}
+
+// --screenshot: the frame drawn into a PNG; false (told on err) when it could not be.
+bool TakeScreenshot(Engine& engine, const std::string& file, std::ostream& err) {
+  std::string why;
+  if (RenderToPng(engine, kShotWidth, kShotHeight, std::filesystem::path(file), &why)) return true;
+  err << "brakmoor-sim: " << why << "\n";
+  return false;
+}
+
 int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool processEndsAfter) {
   SimOptions o;
   std::string error;
@@ -983,22 +706,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   Replays() = ReplaySession{};
   Replays().dataVersion = DataVersion(dataDir);
   std::optional<Replay> replay;
-  if (!o.replayPath.empty()) {
-    if (!o.scriptPath.empty() || !o.bot.empty() || o.scene != "battle") {
-      err << "brakmoor-sim: --replay plays a battle of its own: leave out --script, --bot and --scene (see --help)\n";
-      return 2;
-    }
-    replay = ReadReplayFile(o.replayPath, Replays().dataVersion, error);
-    if (!replay) {
-      err << "brakmoor-sim: the replay is refused: " << error << "\n";
-      return 2;
-    }
-    o.map = replay->map;
-    o.seed = replay->seed;
-    for (const ReplayAction& ra : replay->actions) script.push_back({ra.seconds, ra.name, ra.args, 0});
-    Replays().watching = true;
-    Replays().clock = replay->clock;
-  }
+  if (!o.replayPath.empty() && !ReadReplayInto(o, script, replay, err)) return 2;
   Replays().seed = o.seed;
   // Every battle of a run with a preference file is recorded beside it.
   if (!o.prefsPath.empty() && !replay) {
@@ -1017,16 +725,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
 
   std::ofstream traceFile;
   std::ostream* traceOut = nullptr;
-  if (o.tracePath == "-") {
-    traceOut = &out;
-  } else if (!o.tracePath.empty()) {
-    traceFile.open(o.tracePath, std::ios::trunc);
-    if (!traceFile) {
-      err << "brakmoor-sim: " << o.tracePath << ": cannot write the trace\n";
-      return 2;
-    }
-    traceOut = &traceFile;
-  }
+  if (!OpenTrace(o.tracePath, out, traceFile, traceOut, err)) return 2;
 
   std::optional<TempPrefsFolder> tempPrefs;
   if (o.prefsPath.empty()) {
@@ -1055,17 +754,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   });
   engine.SetPrefs(std::make_unique<Prefs>(tempPrefs ? tempPrefs->path() : o.prefsPath));
   if (replay) {
-    // A replay plays on the recorded profile, in memory: nothing of it is stored.
-    auto copy = std::make_unique<Prefs>();
-    for (const auto& [key, value] : replay->prefs) {
-      if (const int* i = std::get_if<int>(&value)) copy->SetInt(key, *i);
-      else copy->SetFloat(key, std::get<float>(value));
-    }
-    engine.SwapPrefs(std::move(copy));
-    engine.screenSize = replay->screen;
-    RecordedScreen() = replay->screen;
-    // The recorded pointer and fingers are fed apart, as they were seen.
-    engine.input.simulateMouseWithTouches = false;
+    UseRecordedProfile(engine, *replay);
   } else {
     RecordedScreen() = engine.screenSize;
   }
@@ -1144,46 +833,21 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   std::stable_sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   size_t nextShot = 0;
   int failedShots = 0;
-  struct BattleEnd {
-    bool seen = false, decided = false;
-    int health = 0, money = 0;
-  } battleEnd;
+  BattleEnd battleEnd;
   while (shown < maxFrames) {
     double now = static_cast<double>(shown) / kFramesPerSecond;
     // Actions start after the first frame, once the scene's objects have started.
     if (shown == 0) now = -1;
     while (next < script.size() && script[next].seconds <= now + 1e-9) Apply(script[next++], engine, input, shown);
-    // The bot decides on whole decision steps; each action is traced as the script line that replays it.
-    const uint64_t botEvery = static_cast<uint64_t>(std::llround(kBotDecisionSeconds * kFramesPerSecond));
-    if (bot && engine.time.frameCount > 0 && engine.time.frameCount % botEvery == 0 && !GameController::isEndGame &&
-        !ReplayWatch::Active()) {  // a watched battle is not the bot's
-      nlohmann::json view = StateOf(engine);
-      view["enemies"] = VisibleEnemies();
-      for (const std::string& text : bot->Act(now, view)) {
-        char when[32];
-        std::snprintf(when, sizeof when, "%.2f", now);
-        Action a;
-        if (std::string bad = ParseActionText(text, now, a); !bad.empty()) {
-          Log::Warning("brakmoor-sim: the bot's action '" + text + "' is refused: " + bad);
-          continue;
-        }
-        trace.Line(shown, {{"script", std::string(when) + " " + text}});
-        Apply(a, engine, input, shown);
-      }
-    }
+    if (bot) BotStep(*bot, engine, input, trace, now, shown);
     input.RunDue(engine, shown);
     tracedFrame = shown + 1;
     engine.Frame(kFrameSeconds);
     ++shown;
     engine.prefs().Flush();
     const double after = static_cast<double>(shown) / kFramesPerSecond;
-    for (; nextShot < shots.size() && shots[nextShot].first <= after + 1e-9; ++nextShot) {
-      std::string why;
-      if (!RenderToPng(engine, kShotWidth, kShotHeight, std::filesystem::path(shots[nextShot].second), &why)) {
-        err << "brakmoor-sim: " << why << "\n";
-        ++failedShots;
-      }
-    }
+    for (; nextShot < shots.size() && shots[nextShot].first <= after + 1e-9; ++nextShot)
+      failedShots += TakeScreenshot(engine, shots[nextShot].second, err) ? 0 : 1;
     // A battle entered during the run (from the menu, or a restart) starts with its map line.
     if (GameController* gc = GameController::instan; gc && tracedBattle.get() != gc) {
       tracedBattle = Ref<GameController>(gc);
@@ -1209,9 +873,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   Log::SetListener(nullptr);
 
   if (Application::QuitRequested()) err << "brakmoor-sim: the game quit\n";
-  err << "brakmoor-sim: map " << chosen << ", " << static_cast<double>(shown) / kFramesPerSecond << " s, "
-      << (battleEnd.decided ? (battleEnd.health > 0 ? "won" : "lost") : battleEnd.seen ? "undecided" : "no battle")
-      << ", health " << battleEnd.health << ", money " << battleEnd.money << "\n";
+  TellRunEnd(err, chosen, shown, battleEnd);
   if (!trace.Finish()) {
     err << "brakmoor-sim: " << (o.tracePath == "-" ? std::string("standard output") : o.tracePath)
         << ": could not write the whole trace (is the disk full?)\n";
