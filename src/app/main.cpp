@@ -28,6 +28,7 @@
 #include "scenes/game_data.h"
 #include "scenes/menu_scene.h"
 #include "services/service_config.h"
+#include "util/stored_values.h"
 #ifndef __EMSCRIPTEN__
 #include "tools/sim.h"  // the reference bot, for "Show me"
 #endif
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     bm::ButtonSceneBegin::isBackFromGamePlay = true;  // the menu opens on its map list
   }
 #endif
-  if (map) engine.prefs().SetInt("Map", *map);
+  if (map) StoreMapToPlay(engine.prefs(), *map);
   // Every battle is recorded into replays/ in the player's data folder, seeded afresh.
   {
     const std::filesystem::path folder = std::filesystem::path(engine.prefs().path()).parent_path();

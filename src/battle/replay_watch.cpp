@@ -16,6 +16,7 @@
 #include "engine/prefs.h"
 #include "engine/shape_renderer.h"
 #include "menu/button_scene_begin.h"
+#include "util/stored_values.h"
 
 namespace bm {
 namespace {
@@ -305,7 +306,7 @@ void ReplayWatch::Start(Engine& engine, WatchSetup setup, std::unique_ptr<WatchS
   // The battle being left is recorded before the watch starts.
   if (BattleRecorder::instan) BattleRecorder::instan->Finish();
   std::unique_ptr<Prefs> copy = StoreOf(setup.prefs);
-  copy->SetInt("Map", setup.map);
+  StoreMapToPlay(*copy, setup.map);
   w.playerPrefs = engine.SwapPrefs(std::move(copy));
   w.session = Replays();
   Replays().watching = true;

@@ -292,12 +292,10 @@ bool ButtonGame::ActOnPanelHit(SceneObject& hit) {
     ButtonBack();
     StateButtonEndGame(hit);
   } else if (name == n.nextMap) {
-    // Winning the last map stores "MapMax" one past it; there is no next map to go to then.
     const size_t maps = GameController::instan ? GameController::instan->objectMap.size() : 0;
-    const bool lastMap = maps > 0 && static_cast<size_t>(currentMap) >= maps;
-    if (currentMap < StoredMapMax(engine().prefs(), 1) && !lastMap) {
+    if (NextMapOpen(engine().prefs(), currentMap, static_cast<int>(maps))) {
       Click();
-      engine().prefs().SetInt("Map", currentMap + 1);
+      StoreMapToPlay(engine().prefs(), currentMap + 1);
       LoadScene("GamePlay");
     }
     StateButtonEndGame(hit);

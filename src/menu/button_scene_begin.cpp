@@ -178,7 +178,7 @@ void ButtonSceneBegin::Choose(SceneObject& icon, int d) {
   }
   if (Animator* a = AnimatorOf(SelectMap)) a->SetBool("isClose", true);
   isLoadScene = true;
-  engine().prefs().SetInt("Map", d);
+  StoreMapToPlay(engine().prefs(), d);
   StartRoutine(SceneChangeFallback());
 }
 

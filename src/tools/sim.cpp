@@ -763,7 +763,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
   engine.prefs().SetForcedToDisk(false);
   // A frame's preference changes are written together after it (each write waits for the disk).
   engine.prefs().HoldSaves(true);
-  if (o.map) engine.prefs().SetInt("Map", *o.map);
+  if (o.map) StoreMapToPlay(engine.prefs(), *o.map);
   const bool watching = !o.watchPath.empty() || o.showMe;
   const bool startInBattle = o.scene == "battle" && !watching;
   int chosen = ChosenMapIndex(engine, *data);
@@ -1032,7 +1032,7 @@ PausePropertyResult RunPauseProperty(int scripts, uint64_t seed, std::ostream& r
     engine->SetPrefs(std::make_unique<Prefs>(folder.path()));
     engine->prefs().SetForcedToDisk(false);
     engine->prefs().HoldSaves(true);
-    engine->prefs().SetInt("Map", mapIndex);
+    StoreMapToPlay(engine->prefs(), mapIndex);
     const uint64_t battleSeed = rng();
     Random::Seed(battleSeed);
     SimServices services(engine->prefs().path(), [](const std::string&, const std::string&) {});

@@ -15,6 +15,13 @@ int StoredMapMax(const Prefs& prefs, int fallback) {
   return std::clamp(prefs.GetInt(kMapMaxKey, fallback), 1, kMaxStoredMap + 1);
 }
 
+void StoreMapToPlay(Prefs& prefs, int map) { prefs.SetInt(kMapKey, map); }
+
+bool NextMapOpen(const Prefs& prefs, int current, int count) {
+  const bool lastMap = count > 0 && current >= count;
+  return current < StoredMapMax(prefs, 1) && !lastMap;
+}
+
 int UnlockedMap(const Prefs& prefs, int count) { return std::clamp(prefs.GetInt(kMapMaxKey, 1), 1, std::max(1, count)); }
 
 int StoredStars(const Prefs& prefs, int map, int fallback) { return prefs.GetInt(StarKey(map), fallback); }

@@ -29,8 +29,13 @@ int StoredMap(const Prefs& prefs);
 // "MapMax": the highest unlocked map, clamped into 1..kMaxStoredMap + 1 (one past the last map once
 // it is won); absent gives fallback.
 int StoredMapMax(const Prefs& prefs, int fallback);
+// The map the next battle plays ("Map").
+void StoreMapToPlay(Prefs& prefs, int map);
 // The unlock rule: the highest map of `count` that may be chosen ("MapMax" clamped into 1..count).
 int UnlockedMap(const Prefs& prefs, int count);
+// Whether the map after `current` may be played next: it is unlocked and one of the `count` maps
+// (winning the last map stores "MapMax" one past it; there is no next map then). count 0: not known.
+bool NextMapOpen(const Prefs& prefs, int current, int count);
 // The stars won on map, as stored (absent gives fallback); StarsToShow clamps them into 1..kMaxStars.
 int StoredStars(const Prefs& prefs, int map, int fallback);
 int StarsToShow(int stored);
