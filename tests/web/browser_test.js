@@ -32,6 +32,7 @@ const kMap1Card = { x: 137, y: 190 };
 const kFirstBuyCard = { x: 52, y: 432 };  // the minigun
 const kGround = { 1: { x: 140, y: 230 }, 2: { x: 100, y: 160 } };  // free building ground on maps 1 and 2
 const kSettingsButton = { x: 817, y: 35 };
+const kOpenGround = { x: 427, y: 200 };  // on map 2: the map, with nothing there to press
 const kMusicSwitch = { x: 427, y: 390 };  // "Music On" in the settings panel
 const kSocialButton = { x: 427, y: 340 };  // "FaceBook" in the settings panel
 // The game's own links, as the game reads them.
@@ -310,14 +311,16 @@ async function main() {
       expect(parseInt(s.money, 10) < 120, `money label reads ${s.money} after buying a tower`);
     });
 
-    await check("the browser's back gesture and Escape are the Back key", async () => {
-      // The touches laid a guard entry in the history; going back lands on it and the battle opens its settings.
-      await Promise.all([page.goBack({ timeout: 5000 }).catch(() => null),
-        waitFor(() => window.gameState().timeScale === 0, undefined, 'the settings after going back')]);
+    await check("the browser's back gesture is the Back key, which the tutorial's hand ignores", async () => {
+      // The touches laid a guard entry in the history; going back lands on it and the page stays. On map 1 the
+      // tutorial's hand now waits for its tap, and Back is ignored while it shows: the battle stays held by it.
+      const before = await state();
+      await page.goBack({ timeout: 5000 }).catch(() => null);
       expect(page.url().startsWith(site), `the page left for ${page.url()}`);
       await frames(50);
-      await page.keyboard.press('Escape');
-      await waitFor(() => window.gameState().timeScale > 0, undefined, 'the settings to close on Escape');
+      const s = await state();
+      expect(s.scene === 'GamePlay', `Back during the hand left for ${s.scene}`);
+      expect(s.timeScale === before.timeScale, `Back during the hand changed the clock from ${before.timeScale} to ${s.timeScale}`);
     });
 
     await check('a hidden page makes no frames and goes on when shown', async () => {
@@ -350,6 +353,20 @@ async function main() {
         expect(s.prefs.Map === 1, `after ${address} the stored map is ${s.prefs.Map}`);
       }
       await unlockTo(2);  // as after winning map 1
+    });
+
+    await check("on map 2 the back gesture opens the settings and Escape closes them", async () => {
+      await load(`${site}?map=2`);
+      await inScene('GamePlay');
+      await frames(25);
+      await tap(kOpenGround);  // a touch lays the history guard the back gesture lands on
+      await frames(5);
+      await Promise.all([page.goBack({ timeout: 5000 }).catch(() => null),
+        waitFor(() => window.gameState().timeScale === 0, undefined, 'the settings after going back')]);
+      expect(page.url().startsWith(site), `the page left for ${page.url()}`);
+      await frames(50);
+      await page.keyboard.press('Escape');
+      await waitFor(() => window.gameState().timeScale > 0, undefined, 'the settings to close on Escape');
     });
 
     await check('on map 2 a hidden page opens the settings; a switch touched there survives a reload', async () => {
