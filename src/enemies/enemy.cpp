@@ -8,6 +8,7 @@
 
 #include "battle/enemy_move_controller.h"
 #include "battle/game_controller.h"
+#include "enemies/tower_touch.h"
 #include "engine/engine.h"
 #include "engine/float_text.h"
 #include "engine/log.h"
@@ -15,7 +16,6 @@
 #include "engine/random.h"
 #include "roads/turn_step.h"
 #include "sound/sound_manager.h"
-#include "towers/tower_kinds.h"
 
 namespace bm {
 namespace {
@@ -295,15 +295,15 @@ void Enemy::OnTriggerEnter2D(SceneObject& other) {
     EffectWhenCatrigded(efxCartrigdedBurnFire, timeBurn);
     CancelInvoke(&Enemy::CancleBurnFire);
     Invoke(&Enemy::CancleBurnFire, timeBurn);
-    if (const auto* flame = TowerAbove<FireCrackerBurnFire>(other))
-      damageBurnFire = BurnDamage(multileDamageBurnFire, flame->levelIndex, flame->isHellFiring);
+    if (const auto* flame = TowerAbove<BurnSource>(other))
+      damageBurnFire = BurnDamage(multileDamageBurnFire, flame->BurnLevel(), flame->BurnsInHellFire());
     else
       damageBurnFire = multileDamageBurnFire;
     CancelInvoke(&Enemy::BurnFire);
     InvokeRepeating(&Enemy::BurnFire, kFirstBurnTick, kBurnTickInterval);
   } else if (name == "Dan Slow") {
-    const auto* slow = TowerAbove<FireCrackerSlow>(other);
-    damageSlow = damageSlowCurrent = slow ? slow->damageSlow : kFallbackSlow;
+    const auto* slow = TowerAbove<SlowSource>(other);
+    damageSlow = damageSlowCurrent = slow ? slow->SlowAmount() : kFallbackSlow;
     isSpeedHellfire = false;
     CancelInvoke(&Enemy::SlowOff);
     InvokeRepeating(&Enemy::SlowOff, kSlowOffInterval, kSlowOffInterval);
@@ -321,8 +321,8 @@ void Enemy::OnTriggerEnter2D(SceneObject& other) {
 
 void Enemy::OnTriggerStay2D(SceneObject& other) {
   if (other.name != "Dan Slow") return;
-  const auto* slow = TowerAbove<FireCrackerSlow>(other);
-  damageSlow = slow ? slow->damageSlow : kFallbackSlow;
+  const auto* slow = TowerAbove<SlowSource>(other);
+  damageSlow = slow ? slow->SlowAmount() : kFallbackSlow;
   MakeEffects();
   if (!effectSlow) EffectWhenCatrigded(efxCartrigdedSlow);
   if (heart <= 0) return;  // a dead enemy stays still

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "enemies/tower_touch.h"
 #include "towers/parent_fire_creacker.h"
 
 namespace bm {
@@ -43,9 +44,12 @@ class FireCrackerLaze : public FireLaze {
   void StopLazeLoop();
 };
 
-class FireCrackerBurnFire : public FireLaze {
+class FireCrackerBurnFire : public FireLaze, public BurnSource {
  public:
   static constexpr float kFirstTickSeconds = 0.5f;
+
+  int BurnLevel() const override { return levelIndex; }
+  bool BurnsInHellFire() const override { return isHellFiring; }
 
   void Fire() override;
   void SetOffObj(SceneObject* obj) override;
@@ -54,11 +58,12 @@ class FireCrackerBurnFire : public FireLaze {
   void StopBurnFireLoop();
 };
 
-class FireCrackerSlow : public FireLaze {
+class FireCrackerSlow : public FireLaze, public SlowSource {
  public:
   static constexpr float kCheckSeconds = 0.5f;
 
   float damageSlow = 0.86f;  // the current slow amount, read by enemies in the area
+  float SlowAmount() const override { return damageSlow; }
 
   void Start() override;
   void Fire() override;
