@@ -6,14 +6,13 @@
 #include <climits>
 
 #include "battle/game_controller.h"
+#include "battle/wave_ports.h"
 #include "battle_ui/button_game.h"
-#include "enemies/enemy.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "engine/scene_object.h"
-#include "roads/round_controller.h"
 #include "sound/sound_manager.h"
 #include "util/test_time_deltatime.h"
 
@@ -247,15 +246,15 @@ void EnemyMoveController::UpdateParameterNumberEnemyInTurn(int tIndex) {
 
 Routine EnemyMoveController::CallEnemyEachTurn() {
   const int waveNumber = turnIndex;
-  RoundController* roads = RoundController::instan;
-  const int groups = roads ? static_cast<int>(roads->roadParent_Lis.size()) : 0;
+  WaveRoads* roads = WaveRoads::instance;
+  const int groups = roads ? roads->RoadGroups() : 0;
   int g = Random::Range(0, groups);
   if (ButtonGame::isClickWave) {
     // After a press of the wave button the wave comes from another group than the last one.
     if (groups >= 2 && g == roadLand) g = g > 0 ? Random::Range(0, g) : Random::Range(1, groups);
     ButtonGame::isClickWave = false;
   }
-  const int variants = roads ? std::max(roads->numberRoadRandom, 0) + 1 : 1;
+  const int variants = roads ? std::max(roads->RoadVariants(), 0) + 1 : 1;
   timeEnemyWave = 0;
   if (SoundManager::instan) SoundManager::instan->PlaySingle(clipNewWave);
 
@@ -301,12 +300,8 @@ Routine EnemyMoveController::CallEnemyEachTurn() {
 
 Routine EnemyMoveController::MoveEnemy(SceneObject* enemy, int road, float timeDelay) {
   Ref<SceneObject> target(enemy);
-  if (Enemy* e = target ? target->GetComponent<Enemy>() : nullptr) {
-    if (RoundController* roads = RoundController::instan) {
-      e->pos_Lis = roads->GetPointOnRoad(road);
-      e->rotateZ_lis = roads->GetRotateZ(road);
-      e->alarmIndex = roads->GetAlarmIndex(road);
-    }
+  if (WaveWalker* e = target ? target->GetComponent<WaveWalker>() : nullptr) {
+    if (WaveRoads* roads = WaveRoads::instance) e->SetRoad(roads->GetPointOnRoad(road), roads->GetRotateZ(road), roads->GetAlarmIndex(road));
     e->Move(timeDelay, speedTestMobie);
   }
   co_await WaitOneFrame{};

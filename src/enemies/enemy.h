@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/wave_ports.h"
 #include "engine/layers.h"
 #include "engine/math.h"
 #include "engine/presentation.h"
@@ -16,7 +17,7 @@ namespace bm {
 
 using Dele_CheckTargetNull = std::function<void()>;
 
-class Enemy : public Component {
+class Enemy : public Component, public WaveWalker {
  public:
   static constexpr float kDeadMarker = -10000009;
 
@@ -67,7 +68,12 @@ class Enemy : public Component {
   void OnTriggerStay2D(SceneObject& other) override;
   void OnTriggerExit2D(SceneObject& other) override;
 
-  void Move(float timeDelayNewEnemy, float testDevice);
+  void Move(float timeDelayNewEnemy, float testDevice) override;
+  void SetRoad(std::span<const Vec3> points, std::span<const float> rotations, int alarm) override {
+    pos_Lis = points;
+    rotateZ_lis = rotations;
+    alarmIndex = alarm;
+  }
   void LossHeartEnemy(float lossHeart);
   // Keeps the shown health bar level above the vehicle (it is the vehicle's child, which turns).
   void KeepHeartUpright();

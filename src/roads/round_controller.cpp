@@ -105,6 +105,7 @@ SceneObject* RoundController::CopyRoad(const SceneObject& original, Vec3 positio
 
 void RoundController::Awake() {
   if (!ClaimInstan()) return;
+  WaveRoads::instance = this;
 }
 
 void RoundController::Start() {

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "battle/wave_ports.h"
 #include "engine/math.h"
 #include "engine/singleton.h"
 
@@ -12,7 +13,7 @@ namespace bm {
 
 class DrawPath;
 
-class RoundController : public Singleton<RoundController> {
+class RoundController : public Singleton<RoundController>, public WaveRoads {
  public:
   static inline std::vector<DrawPath*> drawPathScript_Lis;  // every road of the battle, by road index
   std::vector<SceneObject*> roadParent_Lis;                 // one group per designer road
@@ -24,9 +25,11 @@ class RoundController : public Singleton<RoundController> {
   void OnDestroy() override;
 
   // The road's own lists (empty when out of range); valid for the battle.
-  std::span<const Vec3> GetPointOnRoad(int i) const;
-  std::span<const float> GetRotateZ(int i) const;
-  int GetAlarmIndex(int i) const;
+  std::span<const Vec3> GetPointOnRoad(int i) const override;
+  std::span<const float> GetRotateZ(int i) const override;
+  int GetAlarmIndex(int i) const override;
+  int RoadGroups() const override { return static_cast<int>(roadParent_Lis.size()); }
+  int RoadVariants() const override { return numberRoadRandom; }
   void CreatRandomRoads();
   int RoadCount() const { return static_cast<int>(drawPathScript_Lis.size()); }
 
