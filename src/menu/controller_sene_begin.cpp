@@ -1,16 +1,12 @@
 // ControllerSeneBegin: target marker, list shift, finished sprites and star counts from the stored progress.
 #include "menu/controller_sene_begin.h"
 
-#include <algorithm>
-
 #include "engine/engine.h"
 #include "engine/prefs.h"
 #include "engine/presentation.h"
 #include "util/stored_values.h"
 
 namespace bm {
-
-int ControllerSeneBegin::UnlockedIcon(int mapMax, int icons) { return std::clamp(mapMax, 1, std::max(1, icons)); }
 
 int ControllerSeneBegin::StarsShown(int stored) { return StarsToShow(stored); }
 

@@ -23,9 +23,7 @@ class ControllerSeneBegin : public Component {
   void PosTarget();
   void DisPlayStar();
 
-  // "MapMax" as an icon number: stored values below 1 or past the last icon are clamped.
-  static int UnlockedIcon(int mapMax, int icons);
-  // A stored star count as 1 to 3.
+  // A stored star count as 1 to 3 (the progress module's StarsToShow).
   static int StarsShown(int stored);
 
  private:
