@@ -72,6 +72,7 @@ struct SimOptions {
   std::string scriptPath;
   std::string tracePath;
   std::string bot;
+  float healthFactor = 1;  // every enemy kind's health is multiplied by it (the balance report's search)
   std::vector<std::pair<double, std::string>> screenshots;  // simulated second, PNG file
   std::string scene = "battle";  // where the run starts: battle, first or menu
   bool help = false;
@@ -101,9 +102,11 @@ const char* kUsage =
     "                     key K (a hotkey: f1, space, or one letter, digit or ?),\n"
     "                     pan PX1 PY1 PX2 PY2 (one finger, pixels), pinch CX CY D1 D2 (two fingers\n"
     "                     about a centre pixel, their distance going from D1 to D2 pixels)\n"
-    "  --bot NAME         let a player bot play: reference (a competent player) or idle (two\n"
-    "                     miniguns, never upgraded); its actions go into the trace as \"script\"\n"
-    "                     lines, which replay as a script\n"
+    "  --bot NAME         let a player bot play: reference (a competent player), idle (two\n"
+    "                     miniguns, never upgraded) or only:KIND (the competent player with one\n"
+    "                     tower kind: only:minigun, only:laser, ...); its actions go into the\n"
+    "                     trace as \"script\" lines, which replay as a script\n"
+    "  --health-factor F  multiply every enemy's health by F (default 1)\n"
     "  --trace FILE|-     write the JSON-lines trace to FILE or standard output\n"
     "  --screenshot T FILE  draw the frame at simulated second T into FILE as an 854x480 PNG\n"
     "                     (repeatable; needs the built art)\n";
@@ -153,8 +156,11 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
       if (!value(o.scriptPath)) return false;
     } else if (a == "--bot") {
       if (!value(o.bot)) return false;
-      if (std::find(BotNames().begin(), BotNames().end(), o.bot) == BotNames().end())
-        return error = "--bot needs reference or idle, not '" + o.bot + "'", false;
+      if (!IsBotName(o.bot)) return error = "--bot needs reference, idle or only:KIND, not '" + o.bot + "'", false;
+    } else if (a == "--health-factor") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, o.healthFactor) || !(o.healthFactor > 0) || o.healthFactor > 1000)
+        return error = "--health-factor needs a number above 0 and at most 1000, not '" + v + "'", false;
     } else if (a == "--trace") {
       if (!value(o.tracePath)) return false;
     } else if (a == "--screenshot") {
@@ -801,6 +807,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     err << "brakmoor-sim: no map files in the data folder\n";
     return 2;
   }
+  for (EnemyKindData& k : data->enemies) k.heart *= o.healthFactor;
 
   std::ofstream traceFile;
   std::ostream* traceOut = nullptr;
@@ -872,6 +879,10 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
       return 2;
     }
     bot = MakeBot(o.bot, *towers);
+    if (!bot) {
+      err << "brakmoor-sim: --bot " << o.bot << ": no such tower kind (a kind or a panel name: only:minigun, only:FireCrackerLaze)\n";
+      return 2;
+    }
   }
 
   if (startInBattle) {
