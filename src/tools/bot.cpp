@@ -30,6 +30,8 @@ constexpr int kHellFireCrowd = 1;       // hell fire as soon as it is charged an
 constexpr float kSaveFor = 0.7f;         // buy the best affordable option only when this close to the best
 constexpr size_t kTryKindsFrom = 6;      // towers on the field before an untried kind gets one
 constexpr float kNewKindBonus = 1.8f;    // a kind not yet built is tried when it comes this close
+constexpr float kUpgradeQuietMargin = 1.5f;  // enemies this far beyond a tower's range put its upgrade off
+constexpr float kTrafficPrior = 20;    // enemy sightings a road group is granted before any is seen
 constexpr float kCrowdPrior = 0.5f;      // others near an enemy, before the battle has shown any
 constexpr float kCrowdLearn = 0.05f;     // how fast the seen crowds replace the prior
 
@@ -394,6 +396,7 @@ class ReferenceBot : public BotBase {
       if (InBand(p) && std::fabs(p.x) < halfW_ - 0.2f) enemies_.push_back(p);
     }
     LearnCrowds();
+    LearnTraffic();
     if (std::string lesson = Tutorial(now, view); !lesson.empty()) return {lesson};
     if (std::string item = Items(now, view); !item.empty()) return {item};
     if (std::string fire = HellFire(now); !fire.empty()) return {fire};
@@ -569,14 +572,29 @@ class ReferenceBot : public BotBase {
     return d;
   }
 
-  // What added defence is worth: much on a weak group, little on a strong one.
-  static float Worth(const std::vector<float>& defence, const std::vector<float>& added) {
-    float w = 0;
+  // What added defence is worth: much on a weak group, little on a strong one, and most where the
+  // enemies of this battle have been seen walking (boats keep to rivers, walkers to land).
+  float Worth(const std::vector<float>& defence, const std::vector<float>& added) const {
+    float w = 0, seen = 0;
+    for (float c : traffic_) seen += c;
     for (size_t g = 0; g < defence.size(); ++g) {
       const float d = defence[g] + kDefenceFloor;
-      w += added[g] / (d * d);  // squared: the weakest group comes first by far
+      const float share = g < traffic_.size() ? (traffic_[g] + kTrafficPrior) / (seen + kTrafficPrior * static_cast<float>(traffic_.size())) : 1;
+      w += share * static_cast<float>(defence.size()) * added[g] / (d * d);  // squared: the weakest group comes first by far
     }
     return w;
+  }
+
+  // Counts the enemies on screen by the road group they walk (the nearest road sample).
+  void LearnTraffic() {
+    traffic_.resize(static_cast<size_t>(groups_), 0.0f);
+    for (Vec2 e : enemies_) {
+      float best = 1e9f;
+      int group = -1;
+      for (const auto& sample : samples_)
+        if (float d = Vec2::Distance(e, sample.p); d < best) best = d, group = sample.group;
+      if (group >= 0 && best < 0.4f) traffic_[static_cast<size_t>(group)] += 1;
+    }
   }
 
   bool Allowed(const KindView& k) const { return only_.empty() || k.kind == only_; }
@@ -610,6 +628,9 @@ class ReferenceBot : public BotBase {
       if (!k || t.isUpleveling || t.level + 1 >= static_cast<int>(k->price.size())) continue;
       if (auto f = restUntil_.find(t.name); f != restUntil_.end() && f->second > now) continue;
       const size_t l = static_cast<size_t>(t.level);
+      // A tower being upgraded holds its fire: not while enemies come within its reach.
+      const float reach = k->range[std::min(l, k->range.size() - 1)] + kUpgradeQuietMargin;
+      if (std::any_of(enemies_.begin(), enemies_.end(), [&](Vec2 e) { return Vec2::Distance(e, t.p) <= reach; })) continue;
       Spot& here = SpotAt(t.p);
       std::vector<float> up = Adds(*k, l + 1, here);
       const std::vector<float> was = Adds(*k, l, here);
@@ -678,6 +699,7 @@ class ReferenceBot : public BotBase {
   std::map<std::string, double> restUntil_;
   std::string only_;
   std::set<std::string> tried_;   // kinds given their first tower by the trying rule
+  std::vector<float> traffic_;    // enemies seen per road group, one count per decision that saw them
   std::map<float, float> crowd_;  // radius -> others near an enemy, as seen in this battle
   double lastLesson_ = -10;
   double lastBomb_ = 0, lastStrike_ = 0, lastWave_ = -10;

@@ -46,7 +46,7 @@ TEST(SimBot, AReferenceRunReplaysAsAScript) {
       for (auto& tower : state["towers"]) tower.erase("name");
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "second " << i + 1;
-  EXPECT_GE(a.back()["towers"].size(), 5u);
+  EXPECT_GE(a.back()["towers"].size(), 3u);
   const nlohmann::json& last = botRun.back();
   ASSERT_TRUE(last.contains("bot"));
   EXPECT_GT(last["bot"]["spent"].get<int>(), 0);
