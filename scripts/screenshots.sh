@@ -51,6 +51,9 @@ profile_shot "$shots/leaderboard_panel.script" 3 leaderboard_panel
 profile_shot "$shots/achievements_panel.script" 4 achievements_panel
 profile_shot "$shots/screenshot_toast.script" 4 screenshot_toast
 
+# Map 20, where the heaviest kinds first march: the reference bot's last wave, the Behemoth under fire.
+"$sim" --map 20 --seed 1 --bot reference --max-seconds 829 --screenshot 828 "$out/heavy_kinds_map20.png"
+
 # Every map of the campaign two minutes into a reference bot's battle, and a contact sheet of them all.
 "$root/scripts/ensure-matplotlib.sh"
 shots_dir="$root/build/release/campaign_shots"
