@@ -318,6 +318,39 @@ class BotBase : public Bot {
     return At(now, s.p, {{0, Fmt(("buy " + std::to_string(k.button)).c_str(), s.p.x, s.p.y)}});
   }
 
+  // The first map's lessons, which hold the battle until they are answered: a tap where the tutorial
+  // hand points, a minigun when one is asked for, and the air strike dropped on the thickest group on
+  // screen (the lesson watches the road's first stretch, above the band the bot otherwise reads).
+  std::string FollowLessons(double now, const Json& view) {
+    const Json& t = view.value("tutorial", Json::object());
+    if (t.value("isAddFireCracker", false) && !kinds_.empty() && money_ >= kinds_[0].price[0]) {
+      if (Spot* s = BestSpot(kinds_[0].range[0])) return Buy(now, kinds_[0], *s);
+    }
+    if (t.value("hand", "") != "tutorial" || now - lastLesson_ < kPanelSeconds) return "";
+    if (t.value("isTutoFly", false)) {
+      if (!view.value("isFlight", false)) return "";
+      std::pair<Vec2, int> best{{}, 0};
+      std::vector<Vec2> seen;
+      for (const Json& e : view.value("enemies", Json::array()))
+        if (Vec2 p = ReadPoint(e); std::fabs(p.x) < halfW_ - 0.2f) seen.push_back(p);
+      for (Vec2 a : seen) {
+        int n = 0;
+        for (Vec2 b : seen) n += Vec2::Distance(a, b) <= kStrikeRadius;
+        if (n > best.second) best = {a, n};
+      }
+      if (best.second == 0) return "";
+      lastLesson_ = now;
+      return Fmt("buy 8", best.first.x, best.first.y);
+    }
+    const Json& at = t.value("handAt", Json());
+    if (!at.is_array() || at.size() != 2) return "";
+    lastLesson_ = now;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "tapscreen %.0f %.0f", at[0].get<double>(), at[1].get<double>());
+    return buf;
+  }
+
+  double lastLesson_ = -10;
   std::deque<Step> steps_;
   std::vector<KindView> kinds_;
   std::vector<Sample> samples_;
@@ -353,13 +386,15 @@ class BotBase : public Bot {
   }
 };
 
-// Two miniguns at the two best spots, never upgraded.
+// Two miniguns at the two best spots, never upgraded by choice (map 1's lessons, which hold the battle
+// until answered, are followed).
 class IdleBot : public BotBase {
  public:
   using BotBase::BotBase;
   std::vector<std::string> Act(double now, const Json& view) override {
     See(view, now);
     if (std::vector<std::string> out; NextStep(now, out)) return out;
+    if (std::string lesson = FollowLessons(now, view); !lesson.empty()) return {lesson};  // else the battle waits
     if (placed_ >= 2 || kinds_.empty()) return {};
     const KindView& k = kinds_[0];
     if (money_ < k.price[0]) return {};
@@ -397,7 +432,7 @@ class ReferenceBot : public BotBase {
     }
     LearnCrowds();
     LearnTraffic();
-    if (std::string lesson = Tutorial(now, view); !lesson.empty()) return {lesson};
+    if (std::string lesson = FollowLessons(now, view); !lesson.empty()) return {lesson};
     if (std::string item = Items(now, view); !item.empty()) return {item};
     if (std::string fire = HellFire(now); !fire.empty()) return {fire};
     if (std::string target = Targeting(now); !target.empty()) return {target};
@@ -416,21 +451,6 @@ class ReferenceBot : public BotBase {
   std::string PanelPress(double now, const TowerSeen& t, const std::string& button) {
     return At(now, t.p, {{0, Fmt("tap", t.p.x, t.p.y)}, {kPanelSeconds, "button " + button}, {2 * kPanelSeconds, "button ButtonClosePanel"}},
               true);
-  }
-
-  // The first map's lessons: a tap where the tutorial hand points, and a minigun when one is asked for.
-  std::string Tutorial(double now, const Json& view) {
-    const Json& t = view.value("tutorial", Json::object());
-    if (t.value("isAddFireCracker", false) && !kinds_.empty() && money_ >= kinds_[0].price[0]) {
-      if (Spot* s = BestSpot(kinds_[0].range[0])) return Buy(now, kinds_[0], *s);
-    }
-    if (t.value("hand", "") != "tutorial" || t.value("isTutoFly", false) || now - lastLesson_ < kPanelSeconds) return "";
-    const Json& at = t.value("handAt", Json());
-    if (!at.is_array() || at.size() != 2) return "";
-    lastLesson_ = now;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "tapscreen %.0f %.0f", at[0].get<double>(), at[1].get<double>());
-    return buf;
   }
 
   // The enemy position with the most enemies within r, and that count.
@@ -701,7 +721,6 @@ class ReferenceBot : public BotBase {
   std::set<std::string> tried_;   // kinds given their first tower by the trying rule
   std::vector<float> traffic_;    // enemies seen per road group, one count per decision that saw them
   std::map<float, float> crowd_;  // radius -> others near an enemy, as seen in this battle
-  double lastLesson_ = -10;
   double lastBomb_ = 0, lastStrike_ = 0, lastWave_ = -10;
 };
 

@@ -242,7 +242,7 @@ TEST_F(SimServicesTest, TheHelpTheTraceAndTheSummaryTellTheTruth) {
                    left, leftErr),
             0) << leftErr.str();
   const std::string summary = leftErr.str();
-  EXPECT_NE(summary.find("won, health 28, money 312"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("won, health 25, money 408"), std::string::npos) << summary;
 }
 
 }  // namespace
