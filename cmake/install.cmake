@@ -60,7 +60,10 @@ if(BRAKMOOR_TESTS)
   add_test(NAME PackageTest.BuildsUnpacksValidatesAndStartsFromItsOwnPlace
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/package_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(PackageTest.BuildsUnpacksValidatesAndStartsFromItsOwnPlace PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
-  add_test(NAME PackageTest.TheInstalledGameFitsAPhonesBudget
-           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/install_size_test.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(PackageTest.TheInstalledGameFitsAPhonesBudget PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+  # The budget is for what players install: an optimised build (a sanitised or debug binary is many times larger).
+  if(NOT BRAKMOOR_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_test(NAME PackageTest.TheInstalledGameFitsAPhonesBudget
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/install_size_test.sh ${CMAKE_BINARY_DIR})
+    set_tests_properties(PackageTest.TheInstalledGameFitsAPhonesBudget PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+  endif()
 endif()

@@ -276,7 +276,8 @@ Routine EnemyMoveController::CallEnemyEachTurn() {
     timeOneEnemyDelay = order.timeCallOneEnemy;
     for (int i = 0; i < order.numberEnemy; ++i) {
       if (turnIndex > (numberTurnInMap * 3) / 4) g = Random::Range(0, groups);
-      const int road = Random::Range(g * variants, (g + 1) * variants);
+      const int group = GroupForKind(kindIndex, g);
+      const int road = Random::Range(group * variants, (group + 1) * variants);
       SceneObject* copy = TakeFromPool(kindIndex);
       if (!copy) {
         Log::Warning("EnemyMoveController: no enemy of kind " + std::to_string(order.sortEnemy) +
@@ -305,6 +306,17 @@ Routine EnemyMoveController::MoveEnemy(SceneObject* enemy, int road, float timeD
     e->Move(timeDelay, speedTestMobie);
   }
   co_await WaitOneFrame{};
+}
+
+int EnemyMoveController::GroupForKind(int kindIndex, int g) const {
+  const bool boat = kindIndex >= 0 && static_cast<size_t>(kindIndex) < boatKinds.size() && boatKinds[static_cast<size_t>(kindIndex)];
+  auto water = [&](int group) { return group >= 0 && static_cast<size_t>(group) < waterGroups.size() && waterGroups[static_cast<size_t>(group)]; };
+  if (water(g) == boat) return g;
+  std::vector<int> fit;
+  for (int group = 0; group < static_cast<int>(waterGroups.size()); ++group)
+    if (water(group) == boat) fit.push_back(group);
+  if (fit.empty()) return g;  // no road of the kind's sort: every enemy takes the roads there are
+  return fit[static_cast<size_t>(Random::Range(0, static_cast<int>(fit.size())))];
 }
 
 void EnemyMoveController::CanNewTurn() {

@@ -27,6 +27,10 @@ class EnemyMoveController : public Singleton<EnemyMoveController>, public EnemyS
   SceneObject* landPutFireCracker = nullptr;
   SceneObject* pointMoveTutorial = nullptr;
   int timeNextWave = 8;
+  // Which road groups are rivers and which enemy kinds (index kind - 1) are boats: on a map with both
+  // kinds of road, boats take only water roads and ground units only land roads.
+  std::vector<bool> waterGroups;
+  std::vector<bool> boatKinds;
 
   // Run-time fields.
   AudioClip clipNewWave;
@@ -75,6 +79,11 @@ class EnemyMoveController : public Singleton<EnemyMoveController>, public EnemyS
   int EnemiesOnMap() const;
   // The next unreleased pool copy of a kind index, or nullptr when that kind has none left.
   SceneObject* TakeFromPool(int kindIndex);
+
+  // The road group an enemy of a kind index takes when its wave picked group g: g itself when it suits
+  // the kind (water for a boat, land for a ground unit) or the map has only one kind of road, else a
+  // random group of the kind's own sort.
+  int GroupForKind(int kindIndex, int g) const;
 
   // Pool size of each kind for the wave data: the first entry of each wave per kind.
   static std::vector<int> PoolCounts(const CrateDataMap& data, int kinds);

@@ -181,7 +181,7 @@ void BuildMapArt(Engine& e, SceneObject* map, const MapData& m) {
   Sprite(ground, GroundSprite(m.index), m.size, 0);
 }
 
-void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
+void BuildMap(SceneObject& root, const MapData& m, const std::vector<EnemyKindData>& enemyKinds) {
   Engine& e = root.engine();
   root.name = "Map" + std::to_string(m.index);
   BuildMapArt(e, &root, m);
@@ -217,7 +217,11 @@ void BuildMap(SceneObject& root, const MapData& m, int enemyKinds) {
   pointer->SetActive(false);
   auto* emc = waves->AddComponent<EnemyMoveController>();
   emc->dataMap = m.waves;
-  for (int k = 1; k <= enemyKinds; ++k) emc->gameObjectMove.push_back("Enemy" + std::to_string(k));
+  for (const EnemyKindData& k : enemyKinds) {
+    emc->gameObjectMove.push_back("Enemy" + std::to_string(k.kind));
+    emc->boatKinds.push_back(k.isBoat);
+  }
+  for (const RoadData& r : m.roads) emc->waterGroups.push_back(r.water);
   emc->enemyObjects = enemies;
   emc->isTurnAutomatic = m.isTurnAutomatic;
   emc->landPutFireCracker = land;
@@ -459,13 +463,12 @@ std::string RegisterBattleScenes(Engine& engine, std::shared_ptr<const GameData>
   else if (battle->error.empty())
     battle->error = error;
   RegisterDecorationTemplates(engine);
-  const int kinds = static_cast<int>(data->enemies.size());
   for (const EnemyKindData& k : data->enemies)
     engine.RegisterTemplate("Enemy" + std::to_string(k.kind), [k](SceneObject& root, const nlohmann::json&) { BuildEnemy(root, k); });
   for (size_t i = 0; i < data->maps.size(); ++i) {
     if (!data->maps[i]) continue;
-    engine.RegisterTemplate("Map" + std::to_string(i + 1), [data, i, kinds](SceneObject& root, const nlohmann::json&) {
-      BuildMap(root, *data->maps[i], kinds);
+    engine.RegisterTemplate("Map" + std::to_string(i + 1), [data, i](SceneObject& root, const nlohmann::json&) {
+      BuildMap(root, *data->maps[i], data->enemies);
     });
   }
   engine.RegisterScene("GamePlay", [battle](Engine& e) { BuildBattle(e, *battle); });

@@ -2,6 +2,7 @@
 #include "tools/bot.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -27,6 +28,12 @@ constexpr float kUpgradeWeight = 1.0f;   // an upgrade against a new tower, coin
 constexpr float kDefenceFloor = 100;     // defence of a bare road group, so the first tower there counts most
 constexpr int kHellFireCrowd = 1;       // hell fire as soon as it is charged and an enemy is in range
 constexpr float kSaveFor = 0.7f;         // buy the best affordable option only when this close to the best
+constexpr size_t kTryKindsFrom = 6;      // towers on the field before an untried kind gets one
+constexpr float kNewKindBonus = 1.8f;    // a kind not yet built is tried when it comes this close
+constexpr float kUpgradeQuietMargin = 1.5f;  // enemies this far beyond a tower's range put its upgrade off
+constexpr float kTrafficPrior = 20;    // enemy sightings a road group is granted before any is seen
+constexpr float kCrowdPrior = 0.5f;      // others near an enemy, before the battle has shown any
+constexpr float kCrowdLearn = 0.05f;     // how fast the seen crowds replace the prior
 
 std::string Fmt(const char* action, float x, float y) {
   char buf[96];
@@ -59,14 +66,23 @@ float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
 
 float PaperDamagePerSecond(const TowerKindData& d, size_t level);
 
-// One tower kind as the bot judges it: price, range and damage per second by level.
+// One tower kind as the bot judges it: price, range and damage per second by level (one target), and
+// what it does beyond one target: the chain of the lightning, the slow amount of the slow tower.
 struct KindView {
   std::string kind;
+  std::string name;  // as the panel shows it: MINIGUN, ROCKET, ...
   int button = 0;  // 1-based buy button
   std::vector<int> price;
   std::vector<float> range;
   std::vector<float> dps;
+  std::vector<int> chain;          // lightning: enemies one strike reaches
+  std::vector<float> chainRadius;  // lightning: how far a strike jumps
+  std::vector<float> slow;         // slow tower: speed taken off
 };
+
+constexpr float kFlameReach = 0.7f;   // a flame burns what walks near its target as well
+constexpr float kTypicalSpeed = 6;    // enemy walking speed a slow is measured against
+constexpr float kMaxSlowShare = 0.6f; // a slow never counts as more than this share of extra time in range
 
 // How much of its paper damage a kind brings to bear in play, learnt from bot battles on the shipped
 // maps: beams and flames lose time re-aiming at walkers that leave their range, rockets fly slowly.
@@ -88,14 +104,10 @@ float PaperDamagePerSecond(const TowerKindData& d, size_t level) {
   if (d.kind == "FireCrackerNormal" || d.kind == "FireCrackerRocket") {
     const float n = at(d.numberCartrigdeOfTurnEachLevel);
     const float cycle = at(d.timeDelayTurnGunEachLevel) + n * at(d.timeDelayOneCartrigdeInTurn);
-    const float splash = d.kind == "FireCrackerRocket" ? 1.6f : 1.0f;  // rockets hit a crowd
-    return cycle > 0 ? damage * n / cycle * splash : 0.0f;
+    return cycle > 0 ? damage * n / cycle : 0.0f;
   }
-  if (d.kind == "FireCrackerSlow") return 0;  // judged on its own below
-  float chain = 1;
-  if (d.kind == "FireCrackerLightning" && !d.numberCartrigdeLightEachLevel.empty())
-    chain = 1.0f + 0.25f * static_cast<float>(d.numberCartrigdeLightEachLevel[std::min(level, d.numberCartrigdeLightEachLevel.size() - 1)] - 1);
-  return damage / kTickSeconds * chain;
+  if (d.kind == "FireCrackerSlow") return 0;  // judged by the towers it helps
+  return damage / kTickSeconds;  // one target; chains and flames are judged on the battle's crowds
 }
 
 // What both bots share: the map's road samples, the candidate spots with their coverage, the towers seen.
@@ -107,10 +119,14 @@ class BotBase : public Bot {
       if (!d) continue;
       KindView k;
       k.kind = d->kind;
+      k.name = d->name;
       k.button = static_cast<int>(b) + 1;
       k.price = d->moneyUpEachLevel;
       k.range = d->sphereGunPerLevel;
       for (size_t l = 0; l < k.price.size(); ++l) k.dps.push_back(DamagePerSecond(*d, l));
+      k.chain = d->numberCartrigdeLightEachLevel;
+      k.chainRadius = d->sphereCartrideLight;
+      if (d->kind == "FireCrackerSlow") k.slow = d->damagePerLevel;
       kinds_.push_back(k);
     }
   }
@@ -302,6 +318,39 @@ class BotBase : public Bot {
     return At(now, s.p, {{0, Fmt(("buy " + std::to_string(k.button)).c_str(), s.p.x, s.p.y)}});
   }
 
+  // The first map's lessons, which hold the battle until they are answered: a tap where the tutorial
+  // hand points, a minigun when one is asked for, and the air strike dropped on the thickest group on
+  // screen (the lesson watches the road's first stretch, above the band the bot otherwise reads).
+  std::string FollowLessons(double now, const Json& view) {
+    const Json& t = view.value("tutorial", Json::object());
+    if (t.value("isAddFireCracker", false) && !kinds_.empty() && money_ >= kinds_[0].price[0]) {
+      if (Spot* s = BestSpot(kinds_[0].range[0])) return Buy(now, kinds_[0], *s);
+    }
+    if (t.value("hand", "") != "tutorial" || now - lastLesson_ < kPanelSeconds) return "";
+    if (t.value("isTutoFly", false)) {
+      if (!view.value("isFlight", false)) return "";
+      std::pair<Vec2, int> best{{}, 0};
+      std::vector<Vec2> seen;
+      for (const Json& e : view.value("enemies", Json::array()))
+        if (Vec2 p = ReadPoint(e); std::fabs(p.x) < halfW_ - 0.2f) seen.push_back(p);
+      for (Vec2 a : seen) {
+        int n = 0;
+        for (Vec2 b : seen) n += Vec2::Distance(a, b) <= kStrikeRadius;
+        if (n > best.second) best = {a, n};
+      }
+      if (best.second == 0) return "";
+      lastLesson_ = now;
+      return Fmt("buy 8", best.first.x, best.first.y);
+    }
+    const Json& at = t.value("handAt", Json());
+    if (!at.is_array() || at.size() != 2) return "";
+    lastLesson_ = now;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "tapscreen %.0f %.0f", at[0].get<double>(), at[1].get<double>());
+    return buf;
+  }
+
+  double lastLesson_ = -10;
   std::deque<Step> steps_;
   std::vector<KindView> kinds_;
   std::vector<Sample> samples_;
@@ -337,13 +386,15 @@ class BotBase : public Bot {
   }
 };
 
-// Two miniguns at the two best spots, never upgraded.
+// Two miniguns at the two best spots, never upgraded by choice (map 1's lessons, which hold the battle
+// until answered, are followed).
 class IdleBot : public BotBase {
  public:
   using BotBase::BotBase;
   std::vector<std::string> Act(double now, const Json& view) override {
     See(view, now);
     if (std::vector<std::string> out; NextStep(now, out)) return out;
+    if (std::string lesson = FollowLessons(now, view); !lesson.empty()) return {lesson};  // else the battle waits
     if (placed_ >= 2 || kinds_.empty()) return {};
     const KindView& k = kinds_[0];
     if (money_ < k.price[0]) return {};
@@ -361,7 +412,13 @@ class IdleBot : public BotBase {
 // hitters, hell fire into crowds, the bomb and the air strike on the thickest group, early waves when clear.
 class ReferenceBot : public BotBase {
  public:
-  using BotBase::BotBase;
+  // With `only` set, the player builds that one tower kind and nothing else.
+  ReferenceBot(const TowerData& towers, std::string only = "") : BotBase(towers), only_(std::move(only)) {
+    for (const auto& k : kinds_) {
+      if (k.kind == "FireCrackerBurnFire") crowd_[kFlameReach] = kCrowdPrior;
+      for (float r : k.chainRadius) crowd_[r] = kCrowdPrior;
+    }
+  }
 
   std::vector<std::string> Act(double now, const Json& view) override {
     See(view, now);
@@ -373,7 +430,9 @@ class ReferenceBot : public BotBase {
       Vec2 p = ReadPoint(e);
       if (InBand(p) && std::fabs(p.x) < halfW_ - 0.2f) enemies_.push_back(p);
     }
-    if (std::string lesson = Tutorial(now, view); !lesson.empty()) return {lesson};
+    LearnCrowds();
+    LearnTraffic();
+    if (std::string lesson = FollowLessons(now, view); !lesson.empty()) return {lesson};
     if (std::string item = Items(now, view); !item.empty()) return {item};
     if (std::string fire = HellFire(now); !fire.empty()) return {fire};
     if (std::string target = Targeting(now); !target.empty()) return {target};
@@ -387,25 +446,11 @@ class ReferenceBot : public BotBase {
   }
 
  private:
-  // Opens a tower's panel, presses one of its buttons and closes the panel with a second tap on the tower.
+  // Opens a tower's panel, presses one of its buttons and closes the panel with its close button: a
+  // second tap on the tower could land on the panel itself (its "Sell") when the tower sits under it.
   std::string PanelPress(double now, const TowerSeen& t, const std::string& button) {
-    return At(now, t.p, {{0, Fmt("tap", t.p.x, t.p.y)}, {kPanelSeconds, "button " + button}, {2 * kPanelSeconds, Fmt("tap", t.p.x, t.p.y)}},
+    return At(now, t.p, {{0, Fmt("tap", t.p.x, t.p.y)}, {kPanelSeconds, "button " + button}, {2 * kPanelSeconds, "button ButtonClosePanel"}},
               true);
-  }
-
-  // The first map's lessons: a tap where the tutorial hand points, and a minigun when one is asked for.
-  std::string Tutorial(double now, const Json& view) {
-    const Json& t = view.value("tutorial", Json::object());
-    if (t.value("isAddFireCracker", false) && !kinds_.empty() && money_ >= kinds_[0].price[0]) {
-      if (Spot* s = BestSpot(kinds_[0].range[0])) return Buy(now, kinds_[0], *s);
-    }
-    if (t.value("hand", "") != "tutorial" || t.value("isTutoFly", false) || now - lastLesson_ < kPanelSeconds) return "";
-    const Json& at = t.value("handAt", Json());
-    if (!at.is_array() || at.size() != 2) return "";
-    lastLesson_ = now;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "tapscreen %.0f %.0f", at[0].get<double>(), at[1].get<double>());
-    return buf;
   }
 
   // The enemy position with the most enemies within r, and that count.
@@ -463,29 +508,116 @@ class ReferenceBot : public BotBase {
     return "";
   }
 
-  // Damage a walker of each road group takes over the towers now standing (damage per second times
-  // road length in range): the weakest group is where enemies get through.
+  // How bunched the enemies of this battle walk: for each radius, the mean number of other enemies
+  // within it of an enemy on screen, smoothed over the decisions that saw enemies.
+  void LearnCrowds() {
+    if (enemies_.size() < 2) return;
+    for (auto& [r, mean] : crowd_) {
+      float n = 0;
+      for (Vec2 a : enemies_)
+        for (Vec2 b : enemies_) n += (Vec2::Distance(a, b) <= r) ? 1.0f : 0.0f;
+      const float now = n / static_cast<float>(enemies_.size()) - 1;
+      mean += kCrowdLearn * (now - mean);
+    }
+  }
+  float CrowdAt(float r) const {
+    auto it = crowd_.find(r);
+    return it == crowd_.end() ? kCrowdPrior : it->second;
+  }
+
+  // Damage per second a kind brings at a level in this battle: its one-target damage, times the
+  // enemies a lightning chain or a flame reaches in the crowds seen so far.
+  float BattleDps(const KindView& k, size_t level) const {
+    if (k.dps.empty()) return 0;
+    const size_t l = std::min(level, k.dps.size() - 1);
+    float dps = k.dps[l];
+    if (!k.chain.empty()) {
+      const size_t c = std::min(level, k.chain.size() - 1);
+      const float radius = k.chainRadius.empty() ? 1.0f : k.chainRadius[std::min(level, k.chainRadius.size() - 1)];
+      dps *= 1 + std::min(static_cast<float>(k.chain[c] - 1), CrowdAt(radius));
+    }
+    if (k.kind == "FireCrackerBurnFire") dps *= 1 + CrowdAt(kFlameReach);
+    return dps;
+  }
+
+  // Share of extra time in range a slow of this amount gives the towers around it.
+  static float SlowShare(const KindView& k, size_t level) {
+    if (k.slow.empty()) return 0;
+    return std::min(kMaxSlowShare, k.slow[std::min(level, k.slow.size() - 1)] / kTypicalSpeed);
+  }
+
+  // Damage per second of the damage towers whose reach meets a slow of that range at p: what a slow there
+  // stretches.
+  float DamageAround(Vec2 p, float range) const {
+    float sum = 0;
+    for (const auto& t : towers_) {
+      const KindView* k = Kind(t.kind);
+      if (!k || !k->slow.empty() || k->dps.empty()) continue;
+      const size_t l = std::min(static_cast<size_t>(t.level), k->range.size() - 1);
+      if (Vec2::Distance(t.p, p) < k->range[l] + range) sum += BattleDps(*k, l);
+    }
+    return sum;
+  }
+
+  // One plus the other slow towers near p: slows do not add up on one walker, so each shares the road.
+  float SlowsAround(Vec2 p, float range) const {
+    float n = 1;
+    for (const auto& t : towers_) {
+      const KindView* k = Kind(t.kind);
+      const float d = Vec2::Distance(t.p, p);
+      if (k && !k->slow.empty() && d > 0.05f && d < 2 * range + 0.5f) n += 1;
+    }
+    return n;
+  }
+
+  // What a kind at a level adds at a spot, per road group (damage per second times road length in range).
+  std::vector<float> Adds(const KindView& k, size_t level, Spot& s) {
+    const size_t l = std::min(level, k.range.size() - 1);
+    std::vector<float> v = Coverage(s, k.range[l]);
+    const float dps = k.slow.empty() ? BattleDps(k, l) : SlowShare(k, l) * DamageAround(s.p, k.range[l]) / SlowsAround(s.p, k.range[l]);
+    for (float& x : v) x *= dps;
+    return v;
+  }
+
+  // Damage a walker of each road group takes over the towers now standing: the weakest group is where
+  // enemies get through.
   std::vector<float> Defence() {
     std::vector<float> d(static_cast<size_t>(groups_), 0.0f);
     for (const auto& t : towers_) {
       const KindView* k = Kind(t.kind);
-      if (!k || k->dps.empty()) continue;
-      const size_t l = std::min(static_cast<size_t>(t.level), k->dps.size() - 1);
-      const auto& c = Coverage(SpotAt(t.p), k->range[l]);
-      for (size_t g = 0; g < d.size(); ++g) d[g] += k->dps[l] * c[g];
+      if (!k || k->price.empty()) continue;
+      const auto add = Adds(*k, static_cast<size_t>(t.level), SpotAt(t.p));
+      for (size_t g = 0; g < d.size(); ++g) d[g] += add[g];
     }
     return d;
   }
 
-  // What added defence is worth: much on a weak group, little on a strong one.
-  static float Worth(const std::vector<float>& defence, const std::vector<float>& cover, float dps) {
-    float w = 0;
+  // What added defence is worth: much on a weak group, little on a strong one, and most where the
+  // enemies of this battle have been seen walking (boats keep to rivers, walkers to land).
+  float Worth(const std::vector<float>& defence, const std::vector<float>& added) const {
+    float w = 0, seen = 0;
+    for (float c : traffic_) seen += c;
     for (size_t g = 0; g < defence.size(); ++g) {
       const float d = defence[g] + kDefenceFloor;
-      w += dps * cover[g] / (d * d);  // squared: the weakest group comes first by far
+      const float share = g < traffic_.size() ? (traffic_[g] + kTrafficPrior) / (seen + kTrafficPrior * static_cast<float>(traffic_.size())) : 1;
+      w += share * static_cast<float>(defence.size()) * added[g] / (d * d);  // squared: the weakest group comes first by far
     }
     return w;
   }
+
+  // Counts the enemies on screen by the road group they walk (the nearest road sample).
+  void LearnTraffic() {
+    traffic_.resize(static_cast<size_t>(groups_), 0.0f);
+    for (Vec2 e : enemies_) {
+      float best = 1e9f;
+      int group = -1;
+      for (const auto& sample : samples_)
+        if (float d = Vec2::Distance(e, sample.p); d < best) best = d, group = sample.group;
+      if (group >= 0 && best < 0.4f) traffic_[static_cast<size_t>(group)] += 1;
+    }
+  }
+
+  bool Allowed(const KindView& k) const { return only_.empty() || k.kind == only_; }
 
   std::string Economy(double now) {
     struct Option {
@@ -496,40 +628,55 @@ class ReferenceBot : public BotBase {
       const TowerSeen* tower = nullptr;  // an upgrade
     };
     const std::vector<float> defence = Defence();
+    std::set<std::string> built;
+    for (const auto& t : towers_) built.insert(t.kind);
     std::vector<Option> options;
     for (const auto& k : kinds_) {
-      if (!Open(k.button) || k.price.empty() || k.price[0] <= 0) continue;
-      if (k.kind == "FireCrackerSlow") continue;  // placed by the rule below
+      if (!Allowed(k) || !Open(k.button) || k.price.empty() || k.price[0] <= 0) continue;
+      // A kind not yet on the field is worth a try: what it does here shows only once it stands.
+      const float fresh = built.count(k.kind) || !only_.empty() ? 1.0f : kNewKindBonus;
       Option best;
       for (auto& s : spots_) {
         if (!Free(s)) continue;
-        float r = Worth(defence, Coverage(s, k.range[0]), k.dps[0]) / static_cast<float>(k.price[0]);
+        float r = fresh * Worth(defence, Adds(k, 0, s)) / static_cast<float>(k.price[0]);
         if (r > best.ratio) best = {r, k.price[0], &k, &s, nullptr};
       }
       if (best.spot) options.push_back(best);
     }
     for (const auto& t : towers_) {
       const KindView* k = Kind(t.kind);
-      if (!k || t.isUpleveling || t.level + 1 >= static_cast<int>(k->price.size()) || k->dps[0] <= 0) continue;
+      if (!k || t.isUpleveling || t.level + 1 >= static_cast<int>(k->price.size())) continue;
       if (auto f = restUntil_.find(t.name); f != restUntil_.end() && f->second > now) continue;
       const size_t l = static_cast<size_t>(t.level);
+      // A tower being upgraded holds its fire: not while enemies come within its reach.
+      const float reach = k->range[std::min(l, k->range.size() - 1)] + kUpgradeQuietMargin;
+      if (std::any_of(enemies_.begin(), enemies_.end(), [&](Vec2 e) { return Vec2::Distance(e, t.p) <= reach; })) continue;
       Spot& here = SpotAt(t.p);
-      std::vector<float> up = Coverage(here, k->range[l + 1]);
-      const std::vector<float>& was = Coverage(here, k->range[l]);
-      for (size_t g = 0; g < up.size(); ++g) up[g] = up[g] * k->dps[l + 1] - was[g] * k->dps[l];
+      std::vector<float> up = Adds(*k, l + 1, here);
+      const std::vector<float> was = Adds(*k, l, here);
+      for (size_t g = 0; g < up.size(); ++g) up[g] -= was[g];
       const int price = k->price[l];
-      if (price > 0) options.push_back({kUpgradeWeight * Worth(defence, up, 1) / static_cast<float>(price), price, k, nullptr, &t});
+      if (price > 0) options.push_back({kUpgradeWeight * Worth(defence, up) / static_cast<float>(price), price, k, nullptr, &t});
     }
-    // One slow tower at the busiest spot left once the line holds six towers.
-    if (const KindView* slow = Kind("FireCrackerSlow"); slow && Open(slow->button) && !slowPlaced_ && towers_.size() >= 6) {
-      if (Spot* s = BestSpot(slow->range[0]); s && money_ >= slow->price[0]) {
-        slowPlaced_ = true;
-        return Buy(now, *slow, *s);
-      }
+    // Every open kind gets one tower as the line grows, at the spot where it adds most: a good player
+    // tries each tool the battle offers.
+    if (only_.empty() && towers_.size() >= kTryKindsFrom + 3 * tried_.size()) {
+      for (const auto& o : options)
+        if (o.spot && !built.count(o.kind->kind) && !tried_.count(o.kind->kind)) {
+          if (o.price > money_) return "";  // saving for it
+          tried_.insert(o.kind->kind);
+          return Buy(now, *o.kind, *o.spot);
+        }
     }
     if (options.empty()) return "";
     float best = 0;
     for (const auto& o : options) best = std::max(best, o.ratio);
+    if (best <= 0) {
+      // Nothing adds damage yet (a slow-only player before its first tower): the widest free spot.
+      for (const auto& o : options)
+        if (o.spot && o.price <= money_) return Buy(now, *o.kind, *BestSpot(o.kind->range[0]));
+      return "";
+    }
     // The best affordable option close to the best of all; otherwise save for the best.
     const Option* pick = nullptr;
     for (const auto& o : options)
@@ -570,21 +717,44 @@ class ReferenceBot : public BotBase {
     double at = 0;
   } lastUpgrade_;
   std::map<std::string, double> restUntil_;
-  bool slowPlaced_ = false;
-  double lastLesson_ = -10;
+  std::string only_;
+  std::set<std::string> tried_;   // kinds given their first tower by the trying rule
+  std::vector<float> traffic_;    // enemies seen per road group, one count per decision that saw them
+  std::map<float, float> crowd_;  // radius -> others near an enemy, as seen in this battle
   double lastBomb_ = 0, lastStrike_ = 0, lastWave_ = -10;
 };
 
 }  // namespace
 
 const std::vector<std::string>& BotNames() {
-  static const std::vector<std::string> names{"reference", "idle"};
+  static const std::vector<std::string> names{"reference", "idle", "only:KIND"};
   return names;
+}
+
+bool IsBotName(const std::string& name) {
+  return name == "reference" || name == "idle" || (name.size() > 5 && name.compare(0, 5, "only:") == 0);
+}
+
+std::string OnlyKind(const std::string& name, const TowerData& towers) {
+  if (name.size() <= 5 || name.compare(0, 5, "only:") != 0) return "";
+  auto same = [](std::string a, std::string b) {
+    auto low = [](std::string& x) { for (char& c : x) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    low(a), low(b);
+    return a == b;
+  };
+  const std::string want = name.substr(5);
+  for (const std::string& kind : towers.buyButtons) {
+    const TowerKindData* d = towers.Find(kind);
+    if (!d) continue;
+    if (same(want, d->kind) || same(want, d->name) || same("FireCracker" + want, d->kind)) return d->kind;
+  }
+  return "";
 }
 
 std::unique_ptr<Bot> MakeBot(const std::string& name, const TowerData& towers) {
   if (name == "reference") return std::make_unique<ReferenceBot>(towers);
   if (name == "idle") return std::make_unique<IdleBot>(towers);
+  if (std::string kind = OnlyKind(name, towers); !kind.empty()) return std::make_unique<ReferenceBot>(towers, kind);
   return nullptr;
 }
 

@@ -26,11 +26,14 @@ class Bot {
   virtual int Spent() const = 0;
 };
 
-// The bots by name: "reference" (a competent player) and "idle" (two miniguns, never upgraded).
-// Nothing for an unknown name.
+// The bots by name: "reference" (a competent player), "idle" (two miniguns, never upgraded) and
+// "only:KIND" (the reference player building one tower kind, named by its kind or its panel name:
+// only:lightning, only:FireCrackerLaze). Nothing for an unknown name or kind.
 std::unique_ptr<Bot> MakeBot(const std::string& name, const TowerData& towers);
 // The names MakeBot knows, for messages.
 const std::vector<std::string>& BotNames();
+// The name has the shape of a bot's name (its kind, for only:KIND, is checked by MakeBot).
+bool IsBotName(const std::string& name);
 
 // Seconds between two decisions of a bot; longer than any one pointer action takes.
 inline constexpr double kBotDecisionSeconds = 0.5;

@@ -83,6 +83,7 @@ struct SimOptions {
   std::string scriptPath;
   std::string tracePath;
   std::string bot;
+  float healthFactor = 1;  // every enemy kind's health is multiplied by it (the balance report's search)
   std::vector<std::pair<double, std::string>> screenshots;  // simulated second, PNG file
   std::string scene = "battle";  // where the run starts: battle, first or menu
   std::string replayPath;
@@ -118,9 +119,11 @@ const char* kUsage =
     "                     about a centre pixel, their distance going from D1 to D2 pixels),\n"
     "                     video finished|skipped|failed (the answer of the bonus card shown\n"
     "                     now, or else of the next one)\n"
-    "  --bot NAME         let a player bot play: reference (a competent player) or idle (two\n"
-    "                     miniguns, never upgraded); its actions go into the trace as \"script\"\n"
-    "                     lines, which replay as a script\n"
+    "  --bot NAME         let a player bot play: reference (a competent player), idle (two\n"
+    "                     miniguns, never upgraded) or only:KIND (the competent player with one\n"
+    "                     tower kind: only:minigun, only:laser, ...); its actions go into the\n"
+    "                     trace as \"script\" lines, which replay as a script\n"
+    "  --health-factor F  multiply every enemy's health by F (default 1)\n"
     "  --replay FILE      play a recorded battle (its map, seed, profile and inputs); nothing is\n"
     "                     stored. With --prefs, every battle played is recorded into replays/\n"
     "                     beside the preference file (the newest 30 are kept)\n"
@@ -173,8 +176,11 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
       if (!value(o.scriptPath)) return false;
     } else if (a == "--bot") {
       if (!value(o.bot)) return false;
-      if (std::find(BotNames().begin(), BotNames().end(), o.bot) == BotNames().end())
-        return error = "--bot needs reference or idle, not '" + o.bot + "'", false;
+      if (!IsBotName(o.bot)) return error = "--bot needs reference, idle or only:KIND, not '" + o.bot + "'", false;
+    } else if (a == "--health-factor") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, o.healthFactor) || !(o.healthFactor > 0) || o.healthFactor > 1000)
+        return error = "--health-factor needs a number above 0 and at most 1000, not '" + v + "'", false;
     } else if (a == "--trace") {
       if (!value(o.tracePath)) return false;
     } else if (a == "--replay") {
@@ -722,6 +728,7 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
     err << "brakmoor-sim: no map files in the data folder\n";
     return 2;
   }
+  for (EnemyKindData& k : data->enemies) k.heart *= o.healthFactor;
 
   std::ofstream traceFile;
   std::ostream* traceOut = nullptr;
@@ -801,6 +808,10 @@ int RunSimUnguarded(const std::vector<std::string>& args, std::ostream& out, std
       return 2;
     }
     bot = MakeBot(o.bot, *towers);
+    if (!bot) {
+      err << "brakmoor-sim: --bot " << o.bot << ": no such tower kind (a kind or a panel name: only:minigun, only:FireCrackerLaze)\n";
+      return 2;
+    }
   }
 
   if (startInBattle) {

@@ -50,22 +50,22 @@ std::string Slurp(const fs::path& p) {
 TEST(Watch, ShowMeAfterALossWinsTheMapWithThreeStarsAt4xAndLeavesTheProfileAsItWas) {
   ScratchDir dir;
   const std::string prefs = (dir.dir / "p" / "prefs.json").string();
-  // No towers: map 2 is lost by second 100; Show me at 4x wins it; Back goes to the list.
-  const std::string script = dir.Script("0.5 wave\n101 button ButtonShowMe\n103 button WatchSpeed\n104 button WatchSpeed\n220 button WatchBack\n");
-  auto lines = RunTrace({"--map", "2", "--script", script, "--max-seconds", "224", "--prefs", prefs, "--trace", "-"});
+  // No towers: map 2 is lost by second 104; Show me at 4x wins it; Back goes to the list.
+  const std::string script = dir.Script("0.5 wave\n107 button ButtonShowMe\n109 button WatchSpeed\n110 button WatchSpeed\n239 button WatchBack\n");
+  auto lines = RunTrace({"--map", "2", "--script", script, "--max-seconds", "243", "--prefs", prefs, "--trace", "-"});
   auto states = States(lines);
-  const nlohmann::json lost = At(states, 100.5);
+  const nlohmann::json lost = At(states, 106.5);
   EXPECT_EQ(lost["helth"], 0);
   EXPECT_EQ(lost["endPanel"]["watch"], nlohmann::json::array({"ButtonReplay", "ButtonShowMe"}));
-  EXPECT_EQ(At(states, 102)["watch"]["speed"], 1);
-  EXPECT_FALSE(At(states, 102)["watch"]["caption"].get<std::string>().empty());
-  EXPECT_EQ(At(states, 110)["watch"]["speed"], 4);
-  const nlohmann::json won = At(states, 219);
+  EXPECT_EQ(At(states, 108)["watch"]["speed"], 1);
+  EXPECT_FALSE(At(states, 108)["watch"]["caption"].get<std::string>().empty());
+  EXPECT_EQ(At(states, 116)["watch"]["speed"], 4);
+  const nlohmann::json won = At(states, 238);
   EXPECT_TRUE(won["isEndGame"]);
   EXPECT_EQ(won["helth"], 30);
   EXPECT_EQ(won["endPanel"]["stars"], 3);
   EXPECT_FALSE(won["endPanel"].contains("watch"));  // no Replay or Show me while watching
-  const nlohmann::json back = At(states, 222);
+  const nlohmann::json back = At(states, 241);
   EXPECT_EQ(back["scene"], "Menu");
   EXPECT_EQ(back["menu"]["listOpen"], true);
   // The profile holds the loss only: no win, no stars, no unlocked map; the demonstration is not recorded.
@@ -83,28 +83,27 @@ TEST(Watch, ShowMeAfterALossWinsTheMapWithThreeStarsAt4xAndLeavesTheProfileAsItW
 TEST(Watch, TheEndPanelsReplayPlaysTheBattleAgainWithTheGhostHandAndPause) {
   ScratchDir dir;
   const std::string prefs = (dir.dir / "p" / "prefs.json").string();
-  // The reference bot wins map 2 by second 433; its replay is watched at 4x, paused for two seconds.
-  // (The house card that follows a win is closed first.)
+  // The reference bot wins map 2 by second 503; its replay is watched at 4x, paused for two seconds.
   const std::string script = dir.Script(
-      "441 button HouseCardClose\n442 button ButtonReplay\n444 button WatchSpeed\n445 button WatchSpeed\n450 button WatchPause\n453 button WatchPause\n"
-      "575 button WatchBack\n");
-  auto lines = RunTrace({"--map", "2", "--bot", "reference", "--script", script, "--max-seconds", "578", "--prefs", prefs, "--trace", "-"});
+      "512 button ButtonReplay\n514 button WatchSpeed\n515 button WatchSpeed\n520 button WatchPause\n523 button WatchPause\n"
+      "647 button WatchBack\n");
+  auto lines = RunTrace({"--map", "2", "--bot", "reference", "--script", script, "--max-seconds", "650", "--prefs", prefs, "--trace", "-"});
   auto states = States(lines);
-  const nlohmann::json first = At(states, 439);
+  const nlohmann::json first = At(states, 509);
   ASSERT_TRUE(first["isEndGame"]);
   EXPECT_EQ(first["endPanel"]["watch"], nlohmann::json::array({"ButtonReplay"}));  // a win offers no Show me
   bool handSeen = false;
   for (const Shot& s : states) handSeen = handSeen || (s.state.contains("watch") && s.state["watch"]["hand"].get<bool>());
   EXPECT_TRUE(handSeen);
-  EXPECT_EQ(At(states, 451)["watch"]["paused"], true);
-  EXPECT_EQ(At(states, 451)["watch"]["steps"], At(states, 452)["watch"]["steps"]);
-  EXPECT_GT(At(states, 455)["watch"]["steps"].get<int>(), At(states, 452)["watch"]["steps"].get<int>());
-  const nlohmann::json again = At(states, 574);
+  EXPECT_EQ(At(states, 521)["watch"]["paused"], true);
+  EXPECT_EQ(At(states, 521)["watch"]["steps"], At(states, 522)["watch"]["steps"]);
+  EXPECT_GT(At(states, 525)["watch"]["steps"].get<int>(), At(states, 522)["watch"]["steps"].get<int>());
+  const nlohmann::json again = At(states, 646);
   EXPECT_TRUE(again["isEndGame"]);
   EXPECT_EQ(again["helth"], first["helth"]);
   EXPECT_EQ(again["money"], first["money"]);
   EXPECT_EQ(again["endPanel"]["stars"], 3);
-  EXPECT_EQ(At(states, 577)["scene"], "Menu");
+  EXPECT_EQ(At(states, 649)["scene"], "Menu");
   // The win was stored once, by the battle; watching it stored nothing and recorded nothing.
   const nlohmann::json p = PrefsLine(lines);
   EXPECT_EQ(p["NumberStar2"], 3);

@@ -27,7 +27,7 @@
 namespace bm {
 namespace {
 
-constexpr Vec2 kSpot{2.0f, 3.75f};  // a suggested tower spot of map 2
+constexpr Vec2 kSpot{2.0f, 2.7f};  // a suggested tower spot of map 2
 
 // One battle (map 2 unless told), started as the game starts it, with a fixed seed.
 struct Battle : test::Battle {

@@ -151,6 +151,33 @@ TEST(ShippedDataTest, TwentyTwoMapsMakeARisingCampaign) {
   EXPECT_EQ(groupCounts, (std::set<size_t>{1, 2, 3, 4}));
 }
 
+// Every enemy kind of the table marches somewhere in the campaign, and every map has waves of its own:
+// no two maps share a wave list, nor more than two waves at the same place in it.
+TEST(ShippedDataTest, EveryEnemyKindAppearsAndNoTwoMapsShareTheirWaves) {
+  const GameData& d = Shipped();
+  std::set<int> kinds;
+  for (const auto& m : d.maps)
+    for (const LisParaInWave& w : m->waves.parameterMap)
+      for (const ParameterSortEnemy& e : w.lisEnemySortInWave) kinds.insert(e.enemySort);
+  for (int k = 1; k <= 17; ++k) EXPECT_TRUE(kinds.count(k)) << "kind " << k << " never appears";
+  auto same = [](const LisParaInWave& a, const LisParaInWave& b) {
+    if (a.lisEnemySortInWave.size() != b.lisEnemySortInWave.size()) return false;
+    for (size_t i = 0; i < a.lisEnemySortInWave.size(); ++i) {
+      const ParameterSortEnemy &x = a.lisEnemySortInWave[i], &y = b.lisEnemySortInWave[i];
+      if (x.enemySort != y.enemySort || x.numberEnemy != y.numberEnemy || x.timeAppearEnemy != y.timeAppearEnemy) return false;
+    }
+    return true;
+  };
+  for (size_t i = 0; i < d.maps.size(); ++i)
+    for (size_t j = i + 1; j < d.maps.size(); ++j) {
+      const auto &a = d.maps[i]->waves.parameterMap, &b = d.maps[j]->waves.parameterMap;
+      int shared = 0;
+      for (size_t w = 0; w < std::min(a.size(), b.size()); ++w) shared += same(a[w], b[w]);
+      EXPECT_LE(shared, 2) << "maps " << i + 1 << " and " << j + 1 << " share " << shared << " waves";
+      EXPECT_FALSE(shared == static_cast<int>(a.size()) && a.size() == b.size()) << "maps " << i + 1 << " and " << j + 1;
+    }
+}
+
 // Roads enter and leave at the map's edges and keep away from them in between; land never
 // covers a road; suggested spots stand on land well clear of every road.
 TEST(ShippedDataTest, MapsKeepLandAndSpotsOffTheRoads) {

@@ -1,5 +1,5 @@
 // The campaign proven by the bots through brakmoor-sim on a fresh profile: on every map the reference
-// player wins with three stars on at least four of five seeds, and two idle miniguns lose from map 2 on.
+// player wins with three stars on at least four of five seeds, and two idle miniguns lose every map.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -60,11 +60,9 @@ TEST_P(Campaign, ReferenceWinsWithThreeStarsAndIdleMinigunsLose) {
     record += " seed " + std::to_string(seed) + ": " + (o.won ? "won" : "lost") + " health " + std::to_string(o.helth) + ";";
   }
   EXPECT_GE(threeStars, needed) << "map " << map << record;
-  if (map >= 2) {
-    Outcome idle = Play(map, 1, "idle");
-    EXPECT_FALSE(idle.won) << "map " << map << ": two idle miniguns won with health " << idle.helth;
-    EXPECT_EQ(idle.helth, 0);
-  }
+  Outcome idle = Play(map, 1, "idle");
+  EXPECT_FALSE(idle.won) << "map " << map << ": two idle miniguns won with health " << idle.helth;
+  EXPECT_EQ(idle.helth, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, Campaign, ::testing::Range(1, 23),

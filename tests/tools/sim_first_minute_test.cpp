@@ -155,7 +155,7 @@ TEST(BattleFirstMinute, DoubleSpeedWorksOnceTheFrameTimeIsCalibrated) {
 // The air strike is open from the first map on: on map 2 it charges and is dropped on the traffic.
 TEST(BattleFirstMinute, TheAirStrikeIsDroppedAndStrikesOnMapTwo) {
   const ShippedMap m = ShippedMaps()[1];
-  auto lines = Play(m, "1 buy 2 -2.5 -1.75\n92 buy 8 1.0 2.75\n", 100);
+  auto lines = Play(m, "1 buy 2 -0.5 -0.8\n92 buy 8 1.0 1.95\n", 100);
   const nlohmann::json charged = StateAt(lines, 91);
   EXPECT_TRUE(charged["buyBar"][7]["open"].get<bool>());
   EXPECT_EQ(charged["airStrikePercent"], 100);

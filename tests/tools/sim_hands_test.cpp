@@ -44,7 +44,7 @@ void ExpectOneTruth(const std::vector<nlohmann::json>& states) {
   }
 }
 
-const std::string kFirstLesson = "1 buy 1 0.0 -1.25\n2.30 tapscreen 427 318\n";
+const std::string kFirstLesson = "1 buy 1 0.0 -0.52\n2.30 tapscreen 427 273\n";
 
 TEST(SimHands, BackWhileAHandShowsIsIgnoredAndLeavesSettingsAndPauseInStep) {
   const auto states = MapOneStates(kFirstLesson + "2.90 key back\n3.30 tapscreen 129 251\n6 key back\n", 9);
@@ -71,12 +71,12 @@ TEST(SimHands, ASlowTowerAfterATowerRequestLeavesNoHandBehind) {
   EXPECT_LT(At(states, 70)["camera"]["size"].get<double>(), At(states, 65)["camera"]["size"].get<double>() - 0.1);
 }
 
-// A minigun put down under the air-strike card gets its hand there: a tap on the hand's tip reaches
-// the tower through the card, and the next lesson follows.
+// A minigun put down under the air-strike card (at the foot of map 1's lowest land) gets its hand
+// there: a tap on the hand's tip reaches the tower through the card, and the next lesson follows.
 TEST(SimHands, AHandOverATowerUnderTheBuyBarTakesItsTap) {
-  const auto states = MapOneStates("1 buy 1 2.92 -3.63\n2.5 tapscreen 609.64 467.05\n", 4);
+  const auto states = MapOneStates("1 buy 1 2.7 -2.25\n2.5 tapscreen 595.88 380.73\n", 4);
   ASSERT_EQ(At(states, 2)["tutorial"]["hand"], "tutorial");
-  EXPECT_GT(At(states, 2)["tutorial"]["handAt"][1].get<double>(), 400);  // over the bar
+  EXPECT_GT(At(states, 2)["tutorial"]["handAt"][1].get<double>(), 368);  // over the card, whose top is 368 px down
   EXPECT_EQ(At(states, 4)["tutorial"].value("handOn", ""), "ButtonUpgrade");
 }
 
@@ -84,12 +84,12 @@ TEST(SimHands, AHandOverATowerUnderTheBuyBarTakesItsTap) {
 // position and zoom while a hand shows, so the hell-fire hand's tip is where the lesson script taps.
 TEST(SimHands, APinchBeforeAHandIsUndoneWhileItShows) {
   const auto states = MapOneStates(kFirstLesson +
-                                       "3.30 tapscreen 129 251\n78.30 buy 1 -6.00 1.25\n79.30 tapscreen 52 162\n"
-                                       "80.30 tapscreen 129 251\n100 pinch 427 240 100 400\n108.30 tapscreen 52 162\n",
+                                       "3.30 tapscreen 129 251\n78.30 buy 1 -6.00 1.62\n79.30 tapscreen 52 139\n"
+                                       "80.30 tapscreen 129 251\n100 pinch 427 240 100 400\n109.30 tapscreen 52 139\n",
                                    110);
   EXPECT_LT(At(states, 105)["camera"]["size"].get<double>(), 3.5);  // zoomed in before the lesson
-  EXPECT_EQ(At(states, 108)["tutorial"]["hand"], "tutorial");
-  EXPECT_NEAR(At(states, 108)["camera"]["size"].get<double>(), 3.837, 0.01);
+  EXPECT_EQ(At(states, 109)["tutorial"]["hand"], "tutorial");
+  EXPECT_NEAR(At(states, 109)["camera"]["size"].get<double>(), 3.837, 0.01);
   EXPECT_EQ(At(states, 110)["tutorial"].value("handOn", ""), "ButtonHellFire");
 }
 

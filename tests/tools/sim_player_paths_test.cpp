@@ -245,7 +245,7 @@ TEST(SimPlayerPaths, TheScreenshotToastLeavesTheBuyBarItsTaps) {
   const std::string prefs = (dir.dir / "prefs.json").string();
   const auto states = test::StatesOf(test::RunTrace(
       {"--map", "2", "--prefs", prefs, "--script",
-       dir.Script("5 button ButtonPause\n5.5 button TakeScreenShot\n6.5 button ButtonPause\n7 buy 2 2.0 3.75\n"),
+       dir.Script("5 button ButtonPause\n5.5 button TakeScreenShot\n6.5 button ButtonPause\n7 buy 2 2.0 2.7\n"),
        "--max-seconds", "9", "--trace", "-"}));
   ASSERT_GE(states.size(), 9u);
   EXPECT_TRUE(states[6]["overlay"]["toast"].get<bool>()) << "the toast shows while the card is dragged";

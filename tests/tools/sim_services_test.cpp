@@ -42,13 +42,13 @@ struct SimServicesTest : ::testing::Test {
   }
 };
 
-TEST_F(SimServicesTest, AWatchedBonusCardTakesHealthFrom26To30AndBlocksTheNextOffer) {
-  auto lines = Run("bonus_health_map2.script", {"--max-seconds", "36"});
-  EXPECT_EQ(StateAt(lines, 28)["helth"], 26);
-  EXPECT_EQ(StateAt(lines, 30)["overlay"]["card"], "BonusCard");
-  EXPECT_EQ(StateAt(lines, 32)["helth"], 26);
-  EXPECT_EQ(StateAt(lines, 33)["helth"], 30);
-  EXPECT_EQ(StateAt(lines, 33)["overlay"]["card"], "");
+TEST_F(SimServicesTest, AWatchedBonusCardTakesHealthFrom20To24AndBlocksTheNextOffer) {
+  auto lines = Run("bonus_health_map2.script", {"--max-seconds", "44"});
+  EXPECT_EQ(StateAt(lines, 36)["helth"], 20);
+  EXPECT_EQ(StateAt(lines, 38)["overlay"]["card"], "BonusCard");
+  EXPECT_EQ(StateAt(lines, 40)["helth"], 20);
+  EXPECT_EQ(StateAt(lines, 41)["helth"], 24);
+  EXPECT_EQ(StateAt(lines, 41)["overlay"]["card"], "");
   int finished = 0, refused = 0;
   for (const auto& l : lines) {
     finished += l.value("service", "") == "video" && l.value("detail", "") == "finished";
@@ -56,7 +56,7 @@ TEST_F(SimServicesTest, AWatchedBonusCardTakesHealthFrom26To30AndBlocksTheNextOf
   }
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(refused, 1);  // the second press, inside the 86 s
-  EXPECT_EQ(StateAt(lines, 36)["helth"], 30);
+  EXPECT_EQ(StateAt(lines, 44)["helth"], 24);
 }
 
 TEST_F(SimServicesTest, AScreenshotOfThePausedBattleIsWrittenAsAPngAndTraced) {
@@ -242,7 +242,7 @@ TEST_F(SimServicesTest, TheHelpTheTraceAndTheSummaryTellTheTruth) {
                    left, leftErr),
             0) << leftErr.str();
   const std::string summary = leftErr.str();
-  EXPECT_NE(summary.find("won, health 28, money 312"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("won, health 25, money 408"), std::string::npos) << summary;
 }
 
 }  // namespace

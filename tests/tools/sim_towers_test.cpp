@@ -39,7 +39,7 @@ TEST(SimTowers, MinigunIsBoughtUpgradedHellFiredAndSold) {
   EXPECT_EQ(placed["kind"], "FireCrackerNormal");
   EXPECT_EQ(placed["level"], 0);
   EXPECT_NEAR(placed["x"].get<double>(), 2.0, 1e-3);
-  EXPECT_NEAR(placed["y"].get<double>(), 3.75, 1e-3);
+  EXPECT_NEAR(placed["y"].get<double>(), 2.7, 1e-3);
 
   // The upgrade takes its price, shows its percent on the tower and ends at level 1.
   bool sawPercent = false;

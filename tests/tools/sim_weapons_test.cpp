@@ -50,7 +50,7 @@ TEST(SimWeapons, EveryTowerKindAloneKillsOrSlowsOnAMapThatOpensTheWholeBar) {
                          "FireCrackerRocket", "FireCrackerBurnFire", "FireCrackerLightning"};
   for (int k = 1; k <= 6; ++k) {
     SCOPED_TRACE(kinds[k - 1]);
-    std::string script = WriteScript(data.dir, "1 buy " + std::to_string(k) + " -2.5 -1.75\n");
+    std::string script = WriteScript(data.dir, "1 buy " + std::to_string(k) + " -0.5 -0.8\n");
     auto states = StatesOf(RunTrace({"--data", data.dir.string(), "--map", "6", "--seed", "1", "--script", script,
                                 "--max-seconds", "90", "--trace", "-"}));
     ASSERT_GE(states.size(), 90u);
@@ -78,8 +78,8 @@ TEST(SimWeapons, BombAndAirStrikeDroppedOnTheRoadDamageEnemies) {
     const char* script;
     double droppedAt;
   } cases[] = {
-      {"bomb", "1 buy 2 -2.5 -1.75\n62 buy 7 1.0 2.75\n", 62},
-      {"air strike", "1 buy 2 -2.5 -1.75\n92 buy 8 1.0 2.75\n", 92},
+      {"bomb", "1 buy 2 -0.5 -0.8\n62 buy 7 1.0 1.95\n", 62},
+      {"air strike", "1 buy 2 -0.5 -0.8\n92 buy 8 1.0 1.95\n", 92},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
