@@ -204,7 +204,8 @@ TEST(TowerPlacement, InTheBattleADropBelowThePricePlacesNothingAndTakesNothing) 
   test::Battle b({.map = 2, .seed = 7});
   Camera* ui = b.engine.Find("CameraButton")->GetComponent<Camera>();
   const Vec2 card = ui->WorldToScreenPoint(b.engine.Find("Button_BuyFireCreacker1")->position()).xy();
-  const Vec2 spot = b.engine.mainCamera()->WorldToScreenPoint({2.0f, 3.75f, 0}).xy();  // a suggested spot
+  const Vec2 suggested = test::ShippedData()->maps[1]->spots.at(0);  // map 2's first suggested spot
+  const Vec2 spot = b.engine.mainCamera()->WorldToScreenPoint({suggested.x, suggested.y, 0}).xy();
   GameController* gc = GameController::instan;
   ASSERT_TRUE(gc && ButtonBuyBar::instan);
   auto towersPlaced = [&] {
@@ -221,6 +222,9 @@ TEST(TowerPlacement, InTheBattleADropBelowThePricePlacesNothingAndTakesNothing) 
   ASSERT_NE(b.engine.FindWithTag(FireCreackerCalledFirst::kTagToBuy), nullptr) << "the drag began with the money";
   b.driver.PointerMove(spot);
   b.driver.Steps(2);
+  const FireCreackerCalledFirst* dragged =
+      b.engine.FindWithTag(FireCreackerCalledFirst::kTagToBuy)->GetComponent<FireCreackerCalledFirst>();
+  ASSERT_TRUE(dragged->check && dragged->IsSpotClear()) << "a good spot: only the money may refuse the drop";
   const int price = ButtonBuyBar::instan->fireCreackerPrise[0];
   gc->AddMoney(price - 1 - gc->GetMoney());  // one short of the price
   const int money = gc->GetMoney();
