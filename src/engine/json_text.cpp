@@ -63,7 +63,7 @@ class TrackingBuilder {
   // Where the parser is: the key or index of the value being read at each level.
   std::string Pointer() const {
     std::string p;
-    for (const Frame& f : frames_) p += "/" + (f.array ? std::to_string(f.index) : f.key ? Escape(*f.key) : "");
+    for (const Frame& f : frames_) p += "/" + (f.array ? std::to_string(f.index) : f.key ? JsonPointerToken(*f.key) : "");
     return p;
   }
 
@@ -131,15 +131,6 @@ class TrackingBuilder {
       f.duplicateOf = nullptr;
     }
   }
-  static std::string Escape(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-      if (c == '~') out += "~0";
-      else if (c == '/') out += "~1";
-      else out += c;
-    }
-    return out;
-  }
 
   std::vector<Frame> frames_;
   Json* slot_ = nullptr;
@@ -173,6 +164,16 @@ Json ParseJsonText(const std::string& text, int maxDepth, std::vector<JsonTextEr
     // A number too large for a double: the parser names no position, the tracker knows where.
     Fail(tracker.Pointer(), Detail(e.what()));
   }
+}
+
+std::string JsonPointerToken(const std::string& key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
 }
 
 }  // namespace bm

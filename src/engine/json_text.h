@@ -20,4 +20,7 @@ struct JsonTextError {
 // listed there. Throws JsonTextError.
 nlohmann::json ParseJsonText(const std::string& text, int maxDepth, std::vector<JsonTextError>* merged = nullptr);
 
+// One JSON pointer step for an object key: "~" becomes "~0" and "/" becomes "~1", so the key reads back as one step.
+std::string JsonPointerToken(const std::string& key);
+
 }  // namespace bm

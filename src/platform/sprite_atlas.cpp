@@ -5,25 +5,12 @@
 #include <limits>
 
 #include "engine/data_reader.h"
+#include "engine/json_text.h"
 
 namespace bm {
 
 namespace {
 
-// One JSON pointer token: "~" and "/" are escaped so a sprite name always reads back as one step.
-std::string Token(const std::string& key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') {
-      out += "~0";
-    } else if (c == '/') {
-      out += "~1";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // An integer of at least min that fits an int.
 int ReadAtLeast(const Json& v, const std::string& pointer, int min) {
@@ -89,7 +76,7 @@ void SpriteAtlas::ReadPagesAndSprites(DataObject& root, const std::filesystem::p
   const Json& sprites = root.Get("sprites");
   if (!sprites.is_object()) DataFail("/sprites", std::string("expected an object, got ") + DataTypeName(sprites));
   for (auto it = sprites.begin(); it != sprites.end(); ++it) {
-    const std::string at = "/sprites/" + Token(it.key());
+    const std::string at = "/sprites/" + JsonPointerToken(it.key());
     DataObject v(it.value(), at);
     AtlasSprite sprite;
     sprite.page = ReadAtLeast(v.Get("page"), at + "/page", 0);

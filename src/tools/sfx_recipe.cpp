@@ -1,17 +1,11 @@
 // brakmoor-sfx's recipe checking: pointer escaping, value display, bounded numbers, note and chord names.
 #include "tools/sfx_recipe.h"
 
+#include "engine/json_text.h"
+
 namespace bm::sfx::detail {
 
-std::string Escape(const std::string& key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
+std::string Escape(const std::string& key) { return JsonPointerToken(key); }
 
 std::string Show(const json& j) {
   std::string s = j.dump();
