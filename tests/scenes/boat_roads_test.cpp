@@ -1,6 +1,8 @@
 // Boats on rivers, ground units on land: in the assembled battle of every shipped map with both kinds of road.
 #include <gtest/gtest.h>
 
+#include "battle/battle_fixture.h"
+
 #include <memory>
 #include <set>
 #include <string>
@@ -48,13 +50,8 @@ TEST(BoatRoads, BoatsTakeOnlyWaterAndGroundUnitsOnlyLandWhereAMapHasBoth) {
     data->maps[i]->waves = waves;
     data->maps[i]->helth = 1000000;  // every enemy gets through: the battle must not end under the test
 
-    Engine engine;
-    HeadlessDriver driver(engine, 0.02f);
-    Random::Seed(7);
-    engine.prefs().SetInt("Map", static_cast<int>(i) + 1);
-    RegisterBattleScenes(engine, data);
-    engine.LoadSceneNow("GamePlay");
-    driver.Steps(2);
+    test::Battle battle(test::BattleSetup{.map = static_cast<int>(i) + 1, .seed = 7, .data = data, .steps = 2});
+    HeadlessDriver& driver = battle.driver;
     EnemyMoveController* emc = EnemyMoveController::instan;
     RoundController* roads = RoundController::instan;
     ASSERT_TRUE(emc && roads && emc->enemyObjects);

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/battle_fixture.h"
 #include "engine/engine.h"
 #include "engine/headless_driver.h"
 #include "engine/log.h"
@@ -201,14 +202,9 @@ namespace {
 // not cover shows its price in the refusal colour, and a tap on it sounds the refusal and pops
 // "Not enough money" for a moment.
 TEST(SimPlayerPaths, ARefusedUpgradeAnswers) {
-  Log::SetEchoToStderr(false);
-  auto data = std::make_shared<const GameData>(LoadGameData(DefaultDataDir()));
-  Engine engine;
-  HeadlessDriver driver{engine, 0.02f};
-  engine.prefs().SetInt("Map", 2);
-  RegisterBattleScenes(engine, data);
-  engine.LoadSceneNow("GamePlay");
-  driver.Steps(3);
+  test::Battle battle(test::BattleSetup{.map = 2});
+  Engine& engine = battle.engine;
+  HeadlessDriver& driver = battle.driver;
   GameController* gc = GameController::instan;
   MenuButtonParameter* panel = MenuButtonParameter::instan;
   ASSERT_TRUE(gc && panel && panel->obj_Refused);
@@ -362,14 +358,8 @@ TEST(SimPlayerPaths, TheTargetPinLeavesTheStarsAboveInSight) {
 
 // A hit enemy's health bar stays level above it while the vehicle turns along the road.
 TEST(SimPlayerPaths, HealthBarsStayUpright) {
-  Log::SetEchoToStderr(false);
-  auto data = std::make_shared<const GameData>(LoadGameData(DefaultDataDir()));
-  Engine engine;
-  HeadlessDriver driver{engine, 0.02f};
-  engine.prefs().SetInt("Map", 2);
-  RegisterBattleScenes(engine, data);
-  engine.LoadSceneNow("GamePlay");
-  driver.Steps(3);
+  test::Battle battle(test::BattleSetup{.map = 2});
+  HeadlessDriver& driver = battle.driver;
   ASSERT_TRUE(EnemyMoveController::instan);
   EnemyMoveController::instan->CallWave(0);
   Enemy* hit = nullptr;
