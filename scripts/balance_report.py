@@ -208,12 +208,14 @@ def main():
              "reference player building one tower kind. Three stars need every point of the map's health kept.", "",
              "**Headroom** is the factor on every enemy's health (`--health-factor`, searched over %s) up to which the "
              "reference bot still three-stars the map; per map the median of the five seeds. A tight map has a headroom "
-             "near x1, an easy one a large headroom." % ", ".join(fmt_factor(f) for f in factors), "",
+             "near x1, an easy one a large headroom. *Enemy health* is the map's own toughness (`enemyHealth` in its file, "
+             "set by `scripts/campaign_health.py`): every enemy of the map has that many times its kind's health, while "
+             "its reward stays the same; the search multiplies on top of it." % ", ".join(fmt_factor(f) for f in factors), "",
              "![Headroom across the campaign](balance/headroom.png)", "",
              "## The campaign", "",
-             "| map | name | road groups | waves | start money | health | headroom | reference: 3 stars | spent | unspent | "
+             "| map | name | road groups | waves | start money | health | enemy health | headroom | reference: 3 stars | spent | unspent | "
              "towers | winning build | idle | enemy kinds met | towers and items open |",
-             "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
     build_maps = {k: 0 for k in KINDS}
     for n, m in enumerate(maps, 1):
         rs = [r for r in ref[n] if r]
@@ -226,9 +228,9 @@ def main():
         first = next((r["first"] for r in rs if r["first"]), {}) or {}
         opened = [CARDS[i] for i, c in enumerate(first.get("buyBar", [])) if c.get("open") and i < len(CARDS)]
         kinds = sorted({e["kind"] for w in m["waves"] for e in w})
-        lines.append("| %d | %s | %d | %d | %d | %d | %s | %d of %d | %.0f | %.0f | %.0f | %s | %s | %s | %s |" % (
-            n, m["name"], len(m["roads"]), len(m["waves"]), m.get("setMoney", 120), m.get("helth", 30), fmt_factor(headroom[n]),
-            count3(rs), len(rs), statistics.mean(r["spent"] for r in rs) if rs else 0,
+        lines.append("| %d | %s | %d | %d | %d | %d | x%.2f | %s | %d of %d | %.0f | %.0f | %.0f | %s | %s | %s | %s |" % (
+            n, m["name"], len(m["roads"]), len(m["waves"]), m.get("setMoney", 120), m.get("helth", 30), m.get("enemyHealth", 1),
+            fmt_factor(headroom[n]), count3(rs), len(rs), statistics.mean(r["spent"] for r in rs) if rs else 0,
             statistics.mean(r["unspent"] for r in rs) if rs else 0, statistics.mean(r["towers"] for r in rs) if rs else 0,
             ", ".join(common), "won %d of 5" % idle_wins if idle_wins else "lost all", " ".join(str(k) for k in kinds),
             ", ".join(opened)))

@@ -106,6 +106,8 @@ void EnemyMoveController::CreateEnemyPool() {
       SceneObject* copy = engine().Instantiate(name, kPoolPosition, 0, nullptr);
       if (!copy) break;
       copy->SetActive(false);  // templates are built active: hide the copy until its release
+      if (enemyHealth != 1)
+        if (WaveWalker* w = copy->GetComponent<WaveWalker>()) w->ScaleHealth(enemyHealth);
       row.push_back(copy);
       alive.emplace_back(copy);
     }

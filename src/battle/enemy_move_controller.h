@@ -21,6 +21,7 @@ class EnemyMoveController : public Singleton<EnemyMoveController>, public EnemyS
 
   // Designer-set fields.
   CrateDataMap dataMap;
+  float enemyHealth = 1;  // the map's toughness: every released enemy's health is multiplied by it
   std::vector<std::string> gameObjectMove;  // enemy templates; entry k-1 is kind k
   SceneObject* enemyObjects = nullptr;      // parent of every released enemy
   bool isTurnAutomatic = true;

@@ -28,6 +28,8 @@ class WaveWalker {
   virtual ~WaveWalker() = default;
   virtual void SetRoad(std::span<const Vec3> points, std::span<const float> rotations, int alarm) = 0;
   virtual void Move(float timeDelayNewEnemy, float testDevice) = 0;
+  // The map's toughness: multiplies the walker's health before it is first released.
+  virtual void ScaleHealth(float factor) = 0;
 };
 
 }  // namespace bm

@@ -69,6 +69,10 @@ class Enemy : public Component, public WaveWalker {
   void OnTriggerExit2D(SceneObject& other) override;
 
   void Move(float timeDelayNewEnemy, float testDevice) override;
+  void ScaleHealth(float factor) override {
+    heart *= factor;
+    heartMax = heart;
+  }
   void SetRoad(std::span<const Vec3> points, std::span<const float> rotations, int alarm) override {
     pos_Lis = points;
     rotateZ_lis = rotations;

@@ -217,6 +217,7 @@ void BuildMap(SceneObject& root, const MapData& m, const std::vector<EnemyKindDa
   pointer->SetActive(false);
   auto* emc = waves->AddComponent<EnemyMoveController>();
   emc->dataMap = m.waves;
+  emc->enemyHealth = m.enemyHealth;
   for (const EnemyKindData& k : enemyKinds) {
     emc->gameObjectMove.push_back("Enemy" + std::to_string(k.kind));
     emc->boatKinds.push_back(k.isBoat);

@@ -257,6 +257,7 @@ MapData ReadMap(const Json& j, const std::string& file, int index, int enemyKind
   if (r.Has("size")) m.size = ReadVec2(r.Get("size"), r.Child("size"), kSizeRange);
   m.setMoney = r.Int("setMoney", kMoneyRange, m.setMoney);
   m.helth = r.Int("helth", kPlayerHealthRange, m.helth);
+  m.enemyHealth = r.Float("enemyHealth", kFactorRange, m.enemyHealth);
   m.timeEndGame = r.Float("timeEndGame", kTimeRange, m.timeEndGame);
   m.isTurnAutomatic = r.Bool("isTurnAutomatic", m.isTurnAutomatic);
   m.numberRoadRandom = r.Int("numberRoadRandom", {0, 20}, m.numberRoadRandom);

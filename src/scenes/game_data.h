@@ -94,6 +94,7 @@ struct MapData {
   int numberRoadRandom = 4;
   float widthRoad = 0.12f;
   int helth = 30;
+  float enemyHealth = 1;  // how tough the map's enemies are: each kind's health is multiplied by it
   std::vector<RoadData> roads;     // each road a group
   std::vector<AreaData> land;      // where towers may stand
   std::vector<AreaData> tunnels;   // "Subway" triggers

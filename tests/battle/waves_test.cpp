@@ -43,6 +43,7 @@ struct WaveConfig {
   bool isTurnAutomatic = true;
   std::optional<float> dentaTimeStable;
   uint64_t seed = 1;
+  float enemyHealth = 1;  // the map's toughness
 };
 
 // A battle built by hand: the managers, the battle state with its labels and one map template
@@ -100,6 +101,7 @@ struct WaveBattle {
     w->dataMap = Waves(cfg.waves);
     w->gameObjectMove = cfg.kinds;
     w->isTurnAutomatic = cfg.isTurnAutomatic;
+    w->enemyHealth = cfg.enemyHealth;
     w->enemyObjects = engine.CreateObject("EnemyObjects", &root);
     w->pointMoveTutorial = engine.CreateObject("PointMoveTutorial", &root);
     if (cfg.roads == 0) return;
@@ -185,6 +187,20 @@ TEST(WavePool, StartBuildsHiddenCopiesOffScreenAndDrawsTheFirstLabels) {
   b.driver.Step();
   EXPECT_EQ(b.gc->labelWave->text, "WAVE 1/2");
   EXPECT_EQ(b.gc->labelMoney->text, "120$");
+}
+
+// A tough map multiplies every copy's health once, and its health bar measures from the multiplied value;
+// the reward stays the kind's.
+TEST(WavePool, AToughMapMultipliesEveryCopysHealthOnce) {
+  WaveBattle b({.waves = {{{1, 2, 1.2f}, {2, 1, 1.2f}}}, .kinds = {"enemy_a", "enemy_b"}, .enemyHealth = 2.5f});
+  for (const auto& row : b.waves->objEnemy)
+    for (SceneObject* e : row) EXPECT_FLOAT_EQ(e->GetComponent<Enemy>()->heart, 25);
+  b.waves->CallWave();
+  ASSERT_TRUE(b.Record(12, [&] { return b.OnMap().size(); }).back() > 0);
+  Enemy* first = b.OnMap().front()->GetComponent<Enemy>();
+  EXPECT_FLOAT_EQ(first->heartMax, 25);
+  first->LossHeartEnemy(20);
+  EXPECT_FLOAT_EQ(first->heart, 5);  // alive: ten points of the kind's health would have killed it
 }
 
 TEST(WavePool, RefusesMoreThanTwentyKindsAndFiveHundredOfOneKind) {

@@ -319,6 +319,7 @@ TEST(ParseMapTest, FillsTheDefaultsOfOptionalFields) {
   EXPECT_EQ(m->size, defaults.size);
   EXPECT_EQ(m->setMoney, defaults.setMoney);
   EXPECT_EQ(m->helth, defaults.helth);
+  EXPECT_EQ(m->enemyHealth, 1.0f);
   EXPECT_EQ(m->timeEndGame, defaults.timeEndGame);
   EXPECT_EQ(m->isTurnAutomatic, defaults.isTurnAutomatic);
   EXPECT_EQ(m->numberRoadRandom, defaults.numberRoadRandom);
@@ -362,6 +363,9 @@ TEST(ParseMapTest, RefusesBrokenMapsWithPathAndReason) {
       {set("/setMoney", 2.5), 17, "/setMoney: expected an integer, got 2.5"},
       {set("/setMoney", 1e10), 17, "/setMoney: must be between 0 and 1000000, got 1e+10"},
       {set("/helth", 0), 17, "/helth: must be between 1 and 1000000, got 0"},
+      {set("/enemyHealth", 0), 17, "/enemyHealth: must be above 0 and at most 100, got 0"},
+      {set("/enemyHealth", 101), 17, "/enemyHealth: must be above 0 and at most 100, got 101"},
+      {set("/enemyHealth", "x2"), 17, "/enemyHealth: expected a number, got string"},
       {set("/timeEndGame", -0.5), 17, "/timeEndGame: must be at least 0 and at most 600, got -0.5"},
       {set("/timeEndGame", "RAW:-1e39"), 17, "/timeEndGame: must be at least 0 and at most 600, got -1e+39"},
       {set("/widthRoad", "RAW:1e39"), 17, "/widthRoad: must be at least 0 and at most 1, got 1e+39"},
