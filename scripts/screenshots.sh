@@ -71,7 +71,7 @@ replay_dir="$(mktemp -d)"
 "$sim" --show-me 2 --prefs "$replay_dir/show/prefs.json" --max-seconds 9 --screenshot 8 "$out/show_me_caption.png"
 rm -rf "$replay_dir"
 # Map 20, where the heaviest kinds first march: the reference bot's last wave, the Behemoth under fire.
-"$sim" --map 20 --seed 1 --bot reference --max-seconds 851 --screenshot 850 "$out/heavy_kinds_map20.png"
+"$sim" --map 20 --seed 1 --bot reference --max-seconds 911 --screenshot 910 "$out/heavy_kinds_map20.png"
 
 # Every map of the campaign two minutes into a reference bot's battle, and a contact sheet of them all.
 "$root/scripts/ensure-matplotlib.sh"
