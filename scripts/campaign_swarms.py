@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Campaign swarms: from map 8 on, every wave after the first brings a swarm of Dashers (kind 6, the
-fastest walker), and the start money is held to 500 + 50 per map number.
+fastest walker), and the start money is held to 500 + 50 per map number; on maps 14, 18 and 19 the
+heavy kinds of the last two waves march in a column (BOSSES).
 
 Usage: campaign_swarms.py ROOT   (rewrites ROOT/data/maps/map08.json to map22.json; a map that already
 has its swarms is left alone)
@@ -8,7 +9,8 @@ has its swarms is left alone)
 Why: measured with `brakmoor-sim --bot only:KIND`, one tower kind used to three-star most late maps.
 Fast swarms outrun rockets and re-aiming beams, and a small purse at the start starves the dear
 towers (lightning, flame) before their first kills pay; a player who mixes cheap guns with them
-holds. Run scripts/campaign_health.py afterwards: the maps' toughness moves with their waves.
+holds. A column of heavy kinds wants damage on every spot, which guns alone do not give. Run
+scripts/campaign_health.py afterwards: the maps' toughness moves with their waves.
 """
 import json
 import os
@@ -16,6 +18,17 @@ import sys
 
 DASHER = 6
 SPACING = 0.25  # a swarm marches tighter than any regular entry (those keep 0.5 s or more)
+
+
+# Map -> how many of each heavy kind (10 and above) its last two waves bring.
+BOSSES = {14: 4, 18: 4, 19: 12}
+
+
+def set_bosses(m, count):
+    for wave in m["waves"][-2:]:
+        for e in wave:
+            if e["kind"] >= 10:
+                e["count"] = count
 
 
 def has_swarms(m):
@@ -46,15 +59,16 @@ def main():
         path = os.path.join(root, "data", "maps", "map%02d.json" % n)
         with open(path) as f:
             m = json.load(f)
-        if has_swarms(m):
-            print("map %d: has its swarms already" % n)
-            continue
-        add_swarms(m, n)
+        if n in BOSSES:
+            set_bosses(m, BOSSES[n])
+        kept = has_swarms(m)
+        if not kept:
+            add_swarms(m, n)
         with open(path + ".tmp", "w") as f:
             json.dump(m, f, indent=2)
             f.write("\n")
         os.replace(path + ".tmp", path)
-        print("map %d: swarms added, start money %d" % (n, m["setMoney"]))
+        print("map %d: %s, start money %d" % (n, "had its swarms already" if kept else "swarms added", m["setMoney"]))
 
 
 if __name__ == "__main__":
