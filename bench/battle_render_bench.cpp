@@ -9,6 +9,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "engine/layers.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -65,14 +66,7 @@ class Battle {
  private:
   void Buy(Vec2 world) {
     const Vec2 from = ObjectOnScreen("Button_BuyFireCreacker1"), to = engine_.mainCamera()->WorldToScreenPoint({world.x, world.y, 0}).xy();
-    engine_.input.FeedMouseMove(from);
-    engine_.input.FeedMouseButton(0, true);
-    Frame();
-    for (int i = 1; i <= 10; ++i) {
-      engine_.input.FeedMouseMove(from + (to - from) * (static_cast<float>(i) / 10));
-      Frame();
-    }
-    engine_.input.FeedMouseButton(0, false);
+    FeedMouseDrag(engine_.input, from, to, 10, [this] { Frame(); });
     Frame();
   }
   void Tap(Vec2 at) {

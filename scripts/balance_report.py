@@ -17,6 +17,8 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
+from campaign_health import seed_headroom  # noqa: E402  (this folder: the toughness tuner's rule)
+
 SEEDS = (1, 2, 3, 4, 5)
 KINDS = ("minigun", "slow", "laser", "rocket", "flame", "lightning")
 KIND_OF = {"FireCrackerNormal": "minigun", "FireCrackerSlow": "slow", "FireCrackerLaze": "laser",
@@ -96,19 +98,14 @@ def main():
     idle = {n: [run(n, "idle", s) for s in SEEDS] for n in range(1, n_maps + 1)}
     only = {(n, k): [run(n, "only:" + k, s) for s in SEEDS] for n in range(1, n_maps + 1) for k in KINDS}
 
-    # Headroom: per seed, the last factor of an unbroken run of three-star wins from x1 up.
-    headroom = {}
-    for n in range(1, n_maps + 1):
-        per_seed = []
-        for s in SEEDS:
-            best = 0.9  # below x1: the shipped map is not three-starred
-            for f in factors:
-                r = run(n, "reference", s, f)
-                if not r or not r["three"]:
-                    break
-                best = f
-            per_seed.append(best)
-        headroom[n] = statistics.median(per_seed)
+    # Headroom: per seed, the last factor of an unbroken run of three-star wins from x1 up (x0.9 when the
+    # shipped map is not three-starred), the same rule the toughness tuner aims with.
+    def three(n, s, f):
+        r = run(n, "reference", s, f)
+        return bool(r and r["three"])
+
+    headroom = {n: statistics.median(seed_headroom(lambda f: three(n, s, f), factors, below=0.9) for s in SEEDS)
+                for n in range(1, n_maps + 1)}
     xs = list(range(1, n_maps + 1))
     hs = [headroom[n] for n in xs]
     rho = spearman(xs, hs)

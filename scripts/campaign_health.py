@@ -46,18 +46,22 @@ def battle(sim, folder, n, seed, factor):
     return stars == 3
 
 
+def seed_headroom(three, factors, below=0):
+    """One seed's headroom: the last factor of an unbroken run of three-star wins from x1 up, `three(f)`
+    telling each; factors under x1 only count while x1 fails, and `below` stands for none at all.
+    The balance report reads its headroom with this too."""
+    best = below
+    for f in factors:
+        if three(f):
+            best = f
+        elif f >= 1:
+            break
+    return best
+
+
 def headroom(results, n):
-    """Per seed the last factor of an unbroken run of three-star wins from x1 up (below x1 when x1 fails)."""
-    per_seed = []
-    for seed in SEEDS:
-        h = 0
-        for f in FACTORS:
-            if results[(n, seed, f)]:
-                h = f
-            elif f >= 1:
-                break
-        per_seed.append(h)
-    return statistics.median(per_seed)
+    """The map's headroom: the median of its seeds'."""
+    return statistics.median(seed_headroom(lambda f: results[(n, seed, f)], FACTORS) for seed in SEEDS)
 
 
 def main():

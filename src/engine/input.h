@@ -132,4 +132,18 @@ class Input {
   void StepTouches();  // the fed touch events become this frame's touches
 };
 
+// One left-button drag as a player makes it: press at `from`, `steps` even moves to `to`, release;
+// `frame` runs one frame after the press and after each move (the release waits for the caller's next).
+template <class Frame>
+void FeedMouseDrag(Input& input, Vec2 from, Vec2 to, int steps, Frame&& frame) {
+  input.FeedMouseMove(from);
+  input.FeedMouseButton(0, true);
+  frame();
+  for (int i = 1; i <= steps; ++i) {
+    input.FeedMouseMove(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+    frame();
+  }
+  input.FeedMouseButton(0, false);
+}
+
 }  // namespace bm

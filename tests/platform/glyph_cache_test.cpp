@@ -10,6 +10,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "engine/layers.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -58,14 +59,7 @@ class BattleAtSize {
     Vec2 from;
     ASSERT_TRUE(OnScreen("Button_BuyFireCreacker" + std::to_string(k), from));
     const Vec2 to = engine_.mainCamera()->WorldToScreenPoint({world.x, world.y, 0}).xy();
-    engine_.input.FeedMouseMove(from);
-    engine_.input.FeedMouseButton(0, true);
-    Frame();
-    for (int i = 1; i <= 10; ++i) {
-      engine_.input.FeedMouseMove(from + (to - from) * (static_cast<float>(i) / 10));
-      Frame();
-    }
-    engine_.input.FeedMouseButton(0, false);
+    FeedMouseDrag(engine_.input, from, to, 10, [this] { Frame(); });
     Frame();
   }
   void TapMap(Vec2 world) { TapAt(engine_.mainCamera()->WorldToScreenPoint({world.x, world.y, 0}).xy()); }
